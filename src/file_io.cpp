@@ -1,0 +1,93 @@
+#include "file_io.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace file_io {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now so that a failing close is reported; the destructor then does nothing.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+Result<void> write_fully(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return AppError::from_errno(errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return success();
+}
+
+void sync_directory(const std::filesystem::path& directory) {
+    FileDescriptor dir(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+Result<void> write_and_sync(const std::string& temporary, std::string_view bytes) {
+    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (file.get() < 0) return AppError::from_errno(errno);
+    if (auto written = write_fully(file.get(), bytes); !written) return written;
+    if (::fsync(file.get()) != 0) return AppError::from_errno(errno);
+    if (!file.close()) return AppError::from_errno(errno);
+    return success();
+}
+
+}  // namespace
+
+Result<std::string> read_all(const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return AppError::from_errno(errno);
+    std::string content;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return AppError::from_errno(errno);
+        }
+        if (count == 0) return content;
+        content.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes) {
+    // A unique name per process and call, so two writers never share a temporary file.
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(counter.fetch_add(1));
+    if (auto written = write_and_sync(temporary, bytes); !written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error_number = errno;
+        ::unlink(temporary.c_str());
+        return AppError::from_errno(error_number);
+    }
+    sync_directory(path.parent_path());
+    return success();
+}
+
+}  // namespace file_io

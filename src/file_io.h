@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file reads and crash-safe whole-file writes for the stores.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace file_io {
+
+// Reads the whole file; a failure is an Io error with the operating system's text.
+Result<std::string> read_all(const std::filesystem::path& path);
+
+// Writes the bytes to a temporary file beside the target (its name does not end in
+// ".json"), flushes it to disk and renames it over the target, so a crash, a kill or a
+// full disk leaves either the old content or the new one, never a truncated file.
+Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace file_io
