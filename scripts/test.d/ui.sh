@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Page suite: type check and production build, then every Vitest test.
+# Last line: "N passed, N failed" (a build failure or a file that fails to load counts as failed).
+set -uo pipefail
+cd "$(dirname "$0")/../../ui"
+
+passed=0
+failed=0
+
+if npm run build >/tmp/kqx-ui-build.$$.log 2>&1; then
+  passed=$((passed + 1))
+else
+  tail -n 40 /tmp/kqx-ui-build.$$.log
+  failed=$((failed + 1))
+fi
+rm -f /tmp/kqx-ui-build.$$.log
+
+report=$(mktemp)
+npx vitest run --reporter=default --reporter=json --outputFile.json="$report" 2>&1 | tail -n 60
+counts=$(node -e '
+  const fs = require("fs");
+  let r;
+  try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch { console.log("0 1"); process.exit(0); }
+  // A test file that fails to load has no failed tests of its own; count it once.
+  const brokenFiles = r.testResults.filter(f => f.status === "failed" && f.assertionResults.every(a => a.status !== "failed")).length;
+  console.log(r.numPassedTests + " " + (r.numFailedTests + brokenFiles));
+' "$report")
+rm -f "$report"
+passed=$((passed + ${counts% *}))
+failed=$((failed + ${counts#* }))
+
+echo "$passed passed, $failed failed"

@@ -1,0 +1,3 @@
+export function App() {
+  return <div className="h-full bg-surface text-ink" />;
+}
