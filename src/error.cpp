@@ -3,10 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// A string in the debug form: quoted, with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
+std::string debug_string(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
@@ -27,6 +24,8 @@ std::string quoted(std::string_view text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string json_string(std::string_view text) {
     std::string out = "\"";
@@ -87,7 +86,7 @@ std::string AppError::display() const {
     return text_;
 }
 
-std::string AppError::debug() const { return std::string(case_name()) + "(" + quoted(text_) + ")"; }
+std::string AppError::debug() const { return std::string(case_name()) + "(" + debug_string(text_) + ")"; }
 
 std::string AppError::outward_json() const {
     return "{\"" + std::string(case_name()) + "\":" + json_string(text_) + "}";

@@ -38,3 +38,7 @@ private:
 
 // The platform's description of an OS error number, followed by " (os error N)".
 std::string os_error_text(int error_number);
+
+// A text in its debug form: enclosed in double quotes, with quotes, backslashes and
+// control characters escaped.
+std::string debug_string(std::string_view text);
