@@ -1,16 +1,18 @@
 #pragma once
-// A value or an AppError: the return type of every fallible operation.
+// A value or an error: the return type of every fallible operation. The error is an AppError
+// everywhere but in the protocol clients, which carry their own error types.
 
+#include <optional>
 #include <utility>
 #include <variant>
 
 #include "error.h"
 
-template <class T>
+template <class T, class E = AppError>
 class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(AppError error) : state_(std::in_place_index<1>, std::move(error)) {}
+    Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -23,28 +25,27 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const AppError& error() const& { return std::get<1>(state_); }
-    AppError&& error() && { return std::get<1>(std::move(state_)); }
+    const E& error() const& { return std::get<1>(state_); }
+    E&& error() && { return std::get<1>(std::move(state_)); }
 
 private:
-    std::variant<T, AppError> state_;
+    std::variant<T, E> state_;
 };
 
 // Result of an operation that yields nothing but may fail.
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(AppError error) : error_(std::move(error)), failed_(true) {}
+    Result(E error) : error_(std::move(error)) {}
 
-    bool ok() const { return !failed_; }
+    bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
-    const AppError& error() const& { return error_; }
-    AppError&& error() && { return std::move(error_); }
+    const E& error() const& { return *error_; }
+    E&& error() && { return std::move(*error_); }
 
 private:
-    AppError error_{AppError::other({})};
-    bool failed_ = false;
+    std::optional<E> error_;
 };
 
 inline Result<void> success() { return {}; }
