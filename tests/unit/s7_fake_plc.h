@@ -15,32 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
+
 using Bytes = std::vector<std::uint8_t>;
-
-// A free port-102 listener on a random 127.x.y.z address, so tests in parallel never meet.
-class LoopbackListener {
-public:
-    LoopbackListener();
-    // Port 102 of ::1, waited for while another test holds it.
-    static LoopbackListener ipv6();
-    LoopbackListener(LoopbackListener&& other) noexcept;
-    LoopbackListener& operator=(LoopbackListener&&) = delete;
-    ~LoopbackListener();
-
-    const std::string& host() const { return host_; }
-    int fd() const { return fd_; }
-    // Wakes a thread blocked in accept.
-    void shut_down() const;
-
-private:
-    LoopbackListener(int fd, std::string host) : fd_(fd), host_(std::move(host)) {}
-
-    int fd_ = -1;
-    std::string host_;
-};
-
-// A loopback address with nothing listening on port 102.
-std::string unused_loopback_host();
 
 class PlcPeer {
 public:

@@ -3,28 +3,24 @@
 // of a loopback address of its own, serving data blocks with the bytes a test gives.
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <sys/types.h>
-#include <utility>
 #include <vector>
 
-#include "s7_fake_plc.h"
+#include "node_process.h"
 
 struct DataBlock {
     std::uint16_t number;
-    Bytes bytes;
+    std::vector<std::uint8_t> bytes;
 };
 
 class Snap7Server {
 public:
     explicit Snap7Server(std::vector<DataBlock> blocks);
-    Snap7Server(const Snap7Server&) = delete;
-    Snap7Server& operator=(const Snap7Server&) = delete;
-    ~Snap7Server();
 
     const std::string& host() const { return host_; }
-    // Stops the server process; start() brings it back on the same address.
-    void stop();
+    // Kills the server process; start() brings it back on the same address.
+    void stop() { process_.reset(); }
     void start();
 
 private:
@@ -33,6 +29,5 @@ private:
 
     std::vector<DataBlock> blocks_;
     std::string host_;
-    pid_t pid_ = -1;
-    int stdin_fd_ = -1;
+    std::unique_ptr<NodeProcess> process_;
 };

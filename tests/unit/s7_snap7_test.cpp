@@ -5,6 +5,8 @@
 #include "s7/client.h"
 #include "s7_snap7_server.h"
 
+using s7::Bytes;
+
 namespace {
 
 s7::Result<s7::Client> connect_to(const std::string& host) {
