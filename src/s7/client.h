@@ -22,6 +22,9 @@ public:
     [[nodiscard]] Result<void> read(std::uint8_t area, std::int32_t db_number, std::int32_t start, std::int32_t amount,
                                     std::uint8_t word_length, std::span<std::uint8_t> buffer);
 
+    // See Transport::set_deadline.
+    void set_deadline(Socket::Clock::time_point deadline) { transport_.set_deadline(deadline); }
+
     const Options& options() const { return transport_.options(); }
 
 private:

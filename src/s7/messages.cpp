@@ -111,13 +111,13 @@ Result<std::span<const std::uint8_t>> read_reply_data(std::span<const std::uint8
 
 Result<Bytes> receive_packet(ByteStream& stream) {
     Bytes packet(kTpktHeaderSize);
-    for (;;) {
+    for (int skipped = 0;; ++skipped) {
         packet.resize(kTpktHeaderSize);
         if (auto header = stream.read_exact(packet); !header) return std::move(header).error();
         const std::size_t length = get_u16(packet, 2);
-        if (length == kEmptyPacketSize) {
+        if (length == kEmptyPacketSize && skipped < kMaxEmptyPackets) {
             std::array<std::uint8_t, kCotpHeaderSize> cotp{};
-            if (auto skipped = stream.read_exact(cotp); !skipped) return std::move(skipped).error();
+            if (auto empty = stream.read_exact(cotp); !empty) return std::move(empty).error();
             continue;
         }
         if (length < kSmallestPacket || length > kLargestPacket) {

@@ -55,6 +55,10 @@ public:
     [[nodiscard]] virtual Result<void> read_exact(std::span<std::uint8_t> out) = 0;
 };
 
+// A PLC may put a packet with a bare COTP header before its reply; more than this many in a
+// row end the exchange.
+inline constexpr int kMaxEmptyPackets = 16;
+
 // The next TPKT packet, whole, skipping packets that carry a bare COTP header.
 [[nodiscard]] Result<Bytes> receive_packet(ByteStream& stream);
 

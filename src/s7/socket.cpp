@@ -28,12 +28,6 @@ Result<void> set_timeout(int fd, int option, std::chrono::milliseconds timeout) 
 
 }  // namespace
 
-Socket::Clock::time_point deadline_after(std::chrono::milliseconds timeout) {
-    const auto now = Socket::Clock::now();
-    const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Socket::Clock::time_point::max() - now);
-    return timeout >= room ? Socket::Clock::time_point::max() : now + timeout;
-}
-
 Result<Socket> Socket::connect(const IpAddress& address, std::uint16_t port) {
     sockaddr_storage storage{};
     socklen_t length = 0;
@@ -61,7 +55,7 @@ Socket::Socket(Socket&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       buffer_(std::move(other.buffer_)),
       taken_(std::exchange(other.taken_, 0)),
-      read_deadline_(other.read_deadline_) {}
+      deadline_(other.deadline_) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
@@ -69,7 +63,7 @@ Socket& Socket::operator=(Socket&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         buffer_ = std::move(other.buffer_);
         taken_ = std::exchange(other.taken_, 0);
-        read_deadline_ = other.read_deadline_;
+        deadline_ = other.deadline_;
     }
     return *this;
 }
@@ -83,9 +77,14 @@ Result<void> Socket::set_timeouts(std::chrono::milliseconds read, std::chrono::m
     return set_timeout(fd_, SO_SNDTIMEO, write);
 }
 
-Result<void> Socket::write_all(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
+Result<void> Socket::check_deadline() const {
+    if (deadline_ != Clock::time_point::max() && Clock::now() >= deadline_) return Error::io(IoKind::WouldBlock);
+    return {};
+}
+
+Result<void> Socket::write_all(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        if (Clock::now() >= deadline) return Error::io(IoKind::WouldBlock);
+        if (auto in_time = check_deadline(); !in_time) return in_time;
         const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
@@ -111,8 +110,8 @@ Result<void> Socket::read_exact(std::span<std::uint8_t> out) {
 
 Result<void> Socket::fill_buffer() {
     // The socket's own time-out bounds each receive; the deadline bounds a peer that
-    // trickles bytes or sends empty packets without end.
-    if (Clock::now() >= read_deadline_) return Error::io(IoKind::WouldBlock);
+    // trickles bytes, each within that time-out.
+    if (auto in_time = check_deadline(); !in_time) return in_time;
     buffer_.resize(kReceiveChunk);
     taken_ = 0;
     for (;;) {

@@ -1,6 +1,7 @@
 #pragma once
-// The blocking TCP socket under the transport: connect, time-outs, whole writes, and a
-// buffered reader that gives each reply at most its time-out in all.
+// The blocking TCP socket under the transport: connect, time-outs, whole writes and a
+// buffered reader. Beside the socket's own time-outs, which bound each single receive or
+// send, an optional deadline bounds all of them together.
 
 #include <chrono>
 #include <cstdint>
@@ -23,24 +24,21 @@ public:
     ~Socket() override;
 
     [[nodiscard]] Result<void> set_timeouts(std::chrono::milliseconds read, std::chrono::milliseconds write);
-    // Writes every byte, giving up when the deadline has passed.
-    [[nodiscard]] Result<void> write_all(std::span<const std::uint8_t> bytes, Clock::time_point deadline);
-    // Reads from here on give up once this deadline has passed.
-    void set_read_deadline(Clock::time_point deadline) { read_deadline_ = deadline; }
+    // Writes and reads give up with WouldBlock once the deadline has passed.
+    void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
+    [[nodiscard]] Result<void> write_all(std::span<const std::uint8_t> bytes);
     [[nodiscard]] Result<void> read_exact(std::span<std::uint8_t> out) override;
 
 private:
     explicit Socket(int fd) : fd_(fd) {}
     [[nodiscard]] Result<void> fill_buffer();
+    [[nodiscard]] Result<void> check_deadline() const;
 
     int fd_ = -1;
     // Bytes received but not yet taken: one receive usually brings a whole reply.
     std::vector<std::uint8_t> buffer_;
     std::size_t taken_ = 0;
-    Clock::time_point read_deadline_ = Clock::time_point::max();
+    Clock::time_point deadline_ = Clock::time_point::max();
 };
-
-// now + timeout, or the clock's end when that does not fit.
-Socket::Clock::time_point deadline_after(std::chrono::milliseconds timeout);
 
 }  // namespace s7

@@ -14,10 +14,7 @@ Result<Transport> Transport::connect(Options options) {
 Result<void> Transport::negotiate() { return s7::negotiate(*this, options_); }
 
 Result<Bytes> Transport::send(std::span<const std::uint8_t> request) {
-    if (auto written = socket_.write_all(request, deadline_after(options_.write_timeout)); !written) {
-        return std::move(written).error();
-    }
-    socket_.set_read_deadline(deadline_after(options_.read_timeout));
+    if (auto written = socket_.write_all(request); !written) return std::move(written).error();
     return receive_packet(socket_);
 }
 

@@ -19,6 +19,9 @@ public:
     [[nodiscard]] Result<void> negotiate();
     // One exchange: writes the request, returns the next packet received.
     [[nodiscard]] Result<Bytes> send(std::span<const std::uint8_t> request) override;
+    // Every exchange from here on fails with WouldBlock once the deadline has passed, however
+    // steadily the PLC keeps sending; time_point::max() lifts it.
+    void set_deadline(Socket::Clock::time_point deadline) { socket_.set_deadline(deadline); }
 
     const Options& options() const { return options_; }
 

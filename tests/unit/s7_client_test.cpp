@@ -148,7 +148,8 @@ TEST(S7Client, RepliesAreAssembledAndEmptyPacketsSkipped) {
              std::this_thread::sleep_for(50ms);
              peer.send(Bytes(reply.begin() + 10, reply.end()));
          }},
-        {"header split", [&](PlcPeer& peer) { peer.send_slowly(reply, 2ms); }},
+        // Each byte comes within the receive time-out, so the exchange waits for all of them.
+        {"trickled", [&](PlcPeer& peer) { peer.send_slowly(reply, 20ms); }},
         {"empty packets first",
          [&](PlcPeer& peer) {
              peer.send(kEmptyPacket);
@@ -229,20 +230,28 @@ TEST(S7Client, ReadFailures) {
         {"packet length 15", answering(packet_of_length(15)), kPatient, "PDU length connection error 15"},
         {"half a reply, then silence", answering(Bytes(reply.begin(), reply.begin() + 12)), 300ms,
          "IO error: WouldBlock"},
-        // A peer that keeps the socket busy must not keep the exchange alive beyond its time-out.
-        {"endless empty packets", send_empty_packets_until_closed, 300ms, "IO error: WouldBlock"},
-        {"trickled reply",
-         [&](PlcPeer& peer) {
-             peer.send_slowly(reply, 40ms);
-             peer.wait_for_close();
-         },
-         300ms, "IO error: WouldBlock"},
+        {"endless empty packets", send_empty_packets_until_closed, kPatient, "PDU length connection error 7"},
     };
     for (const auto& c : cases) {
         const auto read = read_answered_by(c.answer, c.timeout);
         ASSERT_FALSE(read.ok()) << c.name;
         EXPECT_EQ(read.error().display(), c.display) << c.name;
     }
+}
+
+TEST(S7Client, DeadlineEndsATrickledReply) {
+    FakePlc plc([](PlcPeer& peer) {
+        peer.accept_handshake();
+        peer.expect(read_request_for(1, 0, 4));
+        peer.send_slowly(read_reply(Bytes{1, 2, 3, 4}), 40ms);
+        peer.wait_for_close();
+    });
+    auto client = connected_client(options_for(plc.host(), 300ms));
+    ASSERT_TRUE(client.ok()) << client.error().display();
+    client->set_deadline(std::chrono::steady_clock::now() + 300ms);
+    const auto read = read_db(*client, 1, 0, 4);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().display(), "IO error: WouldBlock");
 }
 
 TEST(S7Client, PduWithoutRoomForDataFailsWithoutARequest) {

@@ -247,6 +247,24 @@ TEST(S7Framing, ReceivesWholePacketsAndSkipsBareCotpHeaders) {
     EXPECT_EQ(stream.left(), reply.size());  // nothing of the next packet was taken
 }
 
+TEST(S7Framing, EmptyPacketsWithoutEndAreRefused) {
+    const Bytes empty = {0x03, 0x00, 0x00, 0x07, 0x02, 0xF0, 0x80};
+    const Bytes reply = read_reply(Bytes{9, 8, 7, 6});
+    for (int count : {s7::kMaxEmptyPackets, s7::kMaxEmptyPackets + 1}) {
+        Bytes bytes;
+        for (int i = 0; i < count; ++i) bytes.insert(bytes.end(), empty.begin(), empty.end());
+        bytes.insert(bytes.end(), reply.begin(), reply.end());
+        BytesStream stream(bytes);
+        const auto packet = s7::receive_packet(stream);
+        if (count <= s7::kMaxEmptyPackets) {
+            EXPECT_EQ(*packet, reply);
+        } else {
+            ASSERT_FALSE(packet.ok());
+            EXPECT_EQ(packet.error().display(), "PDU length connection error 7");
+        }
+    }
+}
+
 TEST(S7Framing, PacketLengthLimits) {
     const struct {
         std::uint16_t length;
