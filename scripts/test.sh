@@ -50,7 +50,7 @@ fuzz_suite() { # each target runs briefly on its seed corpus
     record "fuzz (build)" 0 1; return
   fi
   local ok=0 bad=0 target name corpus
-  for target in "$dir"/fuzz_*; do
+  for target in "$dir"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target"); corpus="$dir/corpus-$name"
     mkdir -p "$corpus"

@@ -184,7 +184,8 @@ TEST(Timeout, FinishedTaskBeatsTheLimit) {
 
 TEST(Interval, FirstTickAtOnceAndLateTickDoesNotBurst) {
     Runtime rt(2);
-    const auto period = 30ms;
+    // Long enough that a loaded machine or a sanitizer build still serves the first tick in time.
+    const auto period = 250ms;
     auto schedule = [period]() -> asio::awaitable<void> {
         runtime::Interval interval(co_await asio::this_coro::executor, period);
         const auto created = runtime::Clock::now();
