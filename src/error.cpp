@@ -1,57 +1,11 @@
 #include "error.h"
 
-#include <cstdio>
 #include <cstring>
 
-std::string debug_string(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+#include "json/read_support.h"
+#include "json/writer.h"
 
-namespace {
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
+std::string debug_string(std::string_view text) { return json::debug_quoted(text); }
 
 std::string os_error_text(int error_number) {
     char buffer[256];
@@ -89,5 +43,5 @@ std::string AppError::display() const {
 std::string AppError::debug() const { return std::string(case_name()) + "(" + debug_string(text_) + ")"; }
 
 std::string AppError::outward_json() const {
-    return "{\"" + std::string(case_name()) + "\":" + json_string(text_) + "}";
+    return "{\"" + std::string(case_name()) + "\":" + json::quoted(text_) + "}";
 }

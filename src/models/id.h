@@ -1,10 +1,4 @@
 #pragma once
-// Stand-in for the project-wide UUID type until it lands; same name, so users don't change.
+// Project and trace ids.
 
-#include <array>
-#include <cstdint>
-
-struct Uuid {
-    std::array<std::uint8_t, 16> bytes{};
-    bool operator==(const Uuid&) const = default;
-};
+#include "uuid.h"

@@ -1,0 +1,7 @@
+#include "json/mapping.h"
+
+namespace json {
+
+Result<Value> parse(std::string_view text) { return from_text<Value>(text); }
+
+}  // namespace json
