@@ -1,0 +1,51 @@
+// A stand-in for the shell's page interface in unit tests: commands are
+// answered by handlers that a test registers; an unhandled command is
+// rejected the way the shell rejects an unknown name.
+import { vi } from "vitest";
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+const handlers = new Map<string, Handler>();
+
+export const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
+  const handler = handlers.get(command);
+  if (!handler) throw `command ${command} not found`;
+  return handler(args);
+});
+
+export class Channel<T> {
+  static created: Channel<unknown>[] = [];
+  onmessage: (message: T) => void = () => {};
+
+  constructor() {
+    Channel.created.push(this as Channel<unknown>);
+  }
+
+  toJSON() {
+    return { $channel: Channel.created.indexOf(this as Channel<unknown>) };
+  }
+}
+
+export const dialog = {
+  open: vi.fn(async (_options: unknown): Promise<string | null> => null),
+  save: vi.fn(async (_options: unknown): Promise<string | null> => null),
+  message: vi.fn(async (_text: string) => {}),
+  ask: vi.fn(async (_text: string, _title?: string) => false),
+};
+
+/** Answers `command` with `handler` from now on. */
+export function handle(command: string, handler: Handler): void {
+  handlers.set(command, handler);
+}
+
+/** The argument objects of every call of `command` so far. */
+export function callsOf(command: string): Record<string, unknown>[] {
+  return invoke.mock.calls.filter(([name]) => name === command).map(([, args]) => args ?? {});
+}
+
+export function resetShell(): void {
+  handlers.clear();
+  invoke.mockClear();
+  Channel.created.length = 0;
+  Object.values(dialog).forEach((fn) => fn.mockClear());
+}
