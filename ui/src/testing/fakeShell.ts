@@ -33,6 +33,24 @@ export const dialog = {
   ask: vi.fn(async (_text: string, _title?: string) => false),
 };
 
+type CloseHandler = (event: { preventDefault(): void }) => void | Promise<void>;
+const closeHandlers = new Set<CloseHandler>();
+
+export const appWindow = {
+  onCloseRequested: vi.fn(async (handler: CloseHandler) => {
+    closeHandlers.add(handler);
+    return () => void closeHandlers.delete(handler);
+  }),
+};
+
+/** Raises the window's close request; true when a listener prevented the default close. */
+export async function requestClose(): Promise<boolean> {
+  let prevented = false;
+  const event = { preventDefault: () => void (prevented = true) };
+  await Promise.all([...closeHandlers].map((handler) => handler(event)));
+  return prevented;
+}
+
 /** Answers `command` with `handler` from now on. */
 export function handle(command: string, handler: Handler): void {
   handlers.set(command, handler);
@@ -48,4 +66,5 @@ export function resetShell(): void {
   invoke.mockClear();
   Channel.created.length = 0;
   Object.values(dialog).forEach((fn) => fn.mockClear());
+  closeHandlers.clear();
 }
