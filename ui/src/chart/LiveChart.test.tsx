@@ -1,0 +1,198 @@
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Project, Variable } from "../api/types";
+
+vi.mock("../shell", () => import("../testing/fakeShell"));
+
+// ECharts needs a canvas, which the test document lacks; this stand-in keeps
+// what the chart asks of it, and raises "datazoom" synchronously as ECharts does.
+const fake = vi.hoisted(() => {
+  const chart = {
+    options: [] as { option: Record<string, unknown>; opts: unknown }[],
+    handlers: new Map<string, (event?: unknown) => void>(),
+    clickHandlers: new Set<(event: { offsetX: number; offsetY: number }) => void>(),
+    dispatched: [] as Record<string, unknown>[],
+    zoomWindow: undefined as [number, number] | undefined,
+    disposed: false,
+    setOption(option: Record<string, unknown>, opts: unknown) {
+      this.options.push({ option, opts });
+    },
+    on(event: string, handler: (event?: unknown) => void) {
+      this.handlers.set(event, handler);
+    },
+    getZr() {
+      return {
+        on: (_: string, handler: (event: { offsetX: number; offsetY: number }) => void) => chart.clickHandlers.add(handler),
+        off: (_: string, handler: (event: { offsetX: number; offsetY: number }) => void) => chart.clickHandlers.delete(handler),
+      };
+    },
+    convertFromPixel(finder: { gridIndex: number }, [x]: number[]) {
+      return [x * 10 + 0.4 + finder.gridIndex * 100_000, 0];
+    },
+    dispatchAction(action: Record<string, unknown>) {
+      this.dispatched.push(action);
+      this.handlers.get("datazoom")?.();
+    },
+    getModel() {
+      return { getComponent: () => ({ getValueRange: () => chart.zoomWindow }) };
+    },
+    resize() {},
+    dispose() {
+      this.disposed = true;
+    },
+  };
+  return { chart };
+});
+vi.mock("./echarts", () => ({ echarts: { init: () => fake.chart } }));
+
+import { useProjects } from "../stores/projects";
+import { useSessions } from "../stores/sessions";
+import { LiveChart } from "./LiveChart";
+
+let resize: (height: number) => void = () => {};
+class FakeResizeObserver {
+  constructor(private callback: ResizeObserverCallback) {
+    resize = (height) => this.callback([{ contentRect: { height } } as ResizeObserverEntry], this as unknown as ResizeObserver);
+  }
+  observe() {}
+  disconnect() {}
+}
+
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: "#112233", visible: true, ...extra });
+const project = (variables: Variable[]): Project => ({
+  id: "p",
+  name: "p",
+  createdAt: 0,
+  updatedAt: 0,
+  traces: [{ id: "t", name: "t", source: {} as Project["traces"][0]["source"], variables }],
+});
+const session = () => useSessions.getState().sessions.t;
+const click = (offsetX: number, offsetY: number) => act(() => fake.chart.clickHandlers.forEach((handler) => handler({ offsetX, offsetY })));
+const lastOption = () => fake.chart.options.at(-1)!.option as { series: { name: string; data: unknown[] }[] };
+
+let container: HTMLDivElement;
+let root: Root;
+async function render(variables: Variable[]) {
+  useProjects.setState({ current: project(variables), selectedTraceId: "t" });
+  container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root.render(<LiveChart />));
+  await act(async () => resize(600));
+}
+
+beforeEach(() => {
+  (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+  vi.stubGlobal("ResizeObserver", FakeResizeObserver);
+  Object.assign(fake.chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false });
+  fake.chart.handlers.clear();
+  fake.chart.clickHandlers.clear();
+  useSessions.setState({ sessions: {} });
+});
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  vi.unstubAllGlobals();
+});
+
+describe("LiveChart", () => {
+  it("redraws once per batch with the four rebuilt parts replaced", async () => {
+    await render([variable("a")]);
+    act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60));
+    const before = fake.chart.options.length;
+    act(() => useSessions.getState().appendBatch("t", { timestamp: 1000, samples: [{ variableId: "a", value: 1 }] }));
+    act(() => useSessions.getState().appendBatch("t", { timestamp: 1020, samples: [{ variableId: "a", value: 2 }] }));
+    expect(fake.chart.options.length).toBe(before + 2);
+    expect(fake.chart.options.at(-1)!.opts).toEqual({ replaceMerge: ["series", "xAxis", "yAxis", "grid"] });
+    expect(lastOption().series[0].data).toEqual([
+      [1000, 1],
+      [1020, 2],
+    ]);
+  });
+
+  it.each([
+    ["in the overview band", 100, 300, 1000],
+    ["beside the plot area, converted on that grid's scale", 5, 300, 50],
+  ])("in measure mode a click %s places a cursor", async (_name, x, y, expected) => {
+    await render([variable("a")]);
+    act(() => useSessions.getState().setMeasureMode("t", true));
+    click(x, y);
+    expect(session().refA).toBe(expected);
+  });
+
+  it.each([
+    ["outside measure mode", false, 300],
+    ["above the first grid", true, 10],
+    ["in the gap between the overview and a row", true, 310],
+  ])("a click %s places nothing", async (_name, measureMode, y) => {
+    await render([variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })]);
+    act(() => useSessions.getState().setMeasureMode("t", measureMode));
+    click(100, y);
+    expect(session().refA).toBeNull();
+  });
+
+  it("a click in a row converts on that row's grid", async () => {
+    await render([variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })]);
+    act(() => useSessions.getState().setMeasureMode("t", true));
+    click(100, 450);
+    expect(session().refA).toBe(1000 + 200_000);
+  });
+
+  it("a user zoom turns follow off; the chart's own jump does not count as one", async () => {
+    await render([variable("a")]);
+    act(() => useSessions.getState().setLive("t", true));
+    act(() => fake.chart.handlers.get("datazoom")!());
+    expect(session().follow).toBe(false);
+  });
+
+  it("a jump centres the window on the time, keeping its span, also twice to the same time", async () => {
+    await render([variable("a")]);
+    fake.chart.zoomWindow = [1000, 3000];
+    act(() => useSessions.getState().jumpTo("t", 10_000));
+    expect(session().follow).toBe(false);
+    act(() => useSessions.getState().setFollow("t", true));
+    act(() => useSessions.getState().jumpTo("t", 10_000));
+    expect(fake.chart.dispatched).toEqual([
+      { type: "dataZoom", startValue: 9000, endValue: 11_000 },
+      { type: "dataZoom", startValue: 9000, endValue: 11_000 },
+    ]);
+    // The jump's own datazoom left follow as the jump set it, and the flag is cleared afterwards.
+    expect(session().follow).toBe(false);
+    act(() => useSessions.getState().setFollow("t", true));
+    act(() => fake.chart.handlers.get("datazoom")!());
+    expect(session().follow).toBe(false);
+  });
+
+  it("a jump without a readable window only turns follow off", async () => {
+    await render([variable("a")]);
+    act(() => useSessions.getState().jumpTo("t", 10_000));
+    expect(session().follow).toBe(false);
+    expect(fake.chart.dispatched).toEqual([]);
+  });
+
+  it("shows the hint when no variable is visible", async () => {
+    await render([variable("a", { visible: false })]);
+    expect(container.textContent).toContain("No visible variables — use the visibility/area icons in the variable list");
+  });
+
+  it("colours a row label by the level of its last point", async () => {
+    await render([variable("r", { area: "perRow", unit: "bar", warnThreshold: 5, critThreshold: 9 })]);
+    act(() => useSessions.getState().setSession("t", [{ id: "r", name: "r", measureId: null, color: "#fff" }], 20, 60));
+    act(() => useSessions.getState().appendBatch("t", { timestamp: 1, samples: [{ variableId: "r", value: 9 }] }));
+    const label = container.querySelector<HTMLElement>("[title]")!;
+    expect(label.textContent).toBe("r (bar)");
+    expect(label.style.color).toBe("rgb(251, 113, 133)");
+    expect(label.title).toBe("Above crit threshold (9)");
+  });
+
+  it("shows the crosshair in measure mode and disposes the chart on unmount", async () => {
+    await render([variable("a")]);
+    act(() => useSessions.getState().setMeasureMode("t", true));
+    expect((container.firstElementChild as HTMLElement).style.cursor).toBe("crosshair");
+    act(() => root.unmount());
+    expect(fake.chart.disposed).toBe(true);
+    expect(fake.chart.clickHandlers.size).toBe(0);
+    root = createRoot(container);
+  });
+});

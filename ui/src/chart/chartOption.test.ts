@@ -1,0 +1,181 @@
+import { describe, expect, it } from "vitest";
+import type { Measure, Point, Trace, Variable } from "../api/types";
+import { buildChartOption, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs } from "./chartOption";
+import { layoutGrids } from "./layout";
+import { findMarkLines } from "./markLines";
+
+const colors = { axis: "#a", split: "#b", tooltipBackground: "#c", tooltipBorder: "#d", tooltipText: "#e", pointer: "#f" };
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: `#${id}`, visible: true, ...extra });
+const trace = (variables: Variable[], gridLines?: number): Trace =>
+  ({ id: "t", name: "t", source: {} as Trace["source"], variables, gridLines }) as Trace;
+const measures: Measure[] = [
+  { id: "temperature", name: "Temperature", builtin: true, units: [{ unit: "°C", min: -20, max: 120 }, { unit: "K", min: null, max: null }] },
+  { id: "other", name: "Other", builtin: false, units: [{ unit: "°C", min: 0, max: 1 }, { unit: "bar", min: null, max: 10 }] },
+];
+
+function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number) {
+  const inputs: ChartInputs = {
+    trace: trace(variables, gridLines),
+    buffers: {},
+    live: false,
+    follow: true,
+    refA: null,
+    refB: null,
+    lastTs: null,
+    find: null,
+    windowMs: 60_000,
+    measures,
+    ...extra,
+  };
+  const visible = variables.filter((v) => v.visible);
+  const rows = visible.filter((v) => v.area === "perRow").length;
+  return buildChartOption(inputs, layoutGrids(600, rows, visible.length - rows), colors) as unknown as {
+    grid: { top: number; height: number }[];
+    xAxis: { gridIndex: number; axisLabel: { show: boolean } }[];
+    yAxis: Record<string, unknown>[];
+    series: { name: string; data: Point[]; xAxisIndex: number; markLine?: { silent: boolean; data: Record<string, unknown>[] } }[];
+    dataZoom: Record<string, unknown>[];
+  };
+}
+
+describe("grids and series", () => {
+  it("without visible variables draws one empty overview grid with time labels", () => {
+    const result = option([variable("a", { visible: false })]);
+    expect(result.grid).toEqual([{ left: 112, right: 24, top: 28, height: 528 }]);
+    expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([true]);
+    expect(result.series.map((s) => s.name)).toEqual([markersSeriesName]);
+  });
+
+  it("with rows only has no overview and no marker series, time labels on the last row, cursor labels on the first", () => {
+    const result = option([variable("a", { area: "perRow" }), variable("b", { area: "perRow" })], { refA: 1000, refB: 2000 });
+    expect(result.grid.map((g) => g.top)).toEqual([28, 300]);
+    expect(result.series.map((s) => s.name)).toEqual(["a", "b"]);
+    expect(result.series.map((s) => s.xAxisIndex)).toEqual([0, 1]);
+    expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([false, true]);
+    const labelShown = (i: number) => result.series[i].markLine!.data.map((item) => (item.label as { show: boolean }).show);
+    expect(labelShown(0)).toEqual([true, true]);
+    expect(labelShown(1)).toEqual([false, false]);
+    expect(result.series.every((s) => s.markLine!.silent === false)).toBe(true);
+  });
+
+  it("puts the overview series first, then the markers, then the rows on their own axes", () => {
+    const result = option([variable("r", { area: "perRow" }), variable("o1"), variable("o2")]);
+    expect(result.series.map((s) => [s.name, s.xAxisIndex])).toEqual([
+      ["o1", 0],
+      ["o2", 0],
+      [markersSeriesName, 0],
+      ["r", 1],
+    ]);
+    expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([false, true]);
+    expect(result.dataZoom.map((zoom) => zoom.xAxisIndex)).toEqual([
+      [0, 1],
+      [0, 1],
+    ]);
+  });
+
+  it("draws the buffer of the alias, shared by two variables with the same alias", () => {
+    const points: Point[] = [[1, 2]];
+    const result = option([variable("a", { alias: "flow" }), variable("b", { alias: "flow" })], { buffers: { flow: points, a: [[9, 9]] } });
+    expect(result.series[0].data).toBe(points);
+    expect(result.series[1].data).toBe(points);
+  });
+
+  it("gives an overview series a silent mark line only when it has items", () => {
+    const result = option([variable("a"), variable("b", { warnThreshold: 5, critThreshold: 9 })]);
+    expect(result.series[0].markLine).toBeUndefined();
+    expect(result.series[1].markLine!.silent).toBe(true);
+    expect(result.series[1].markLine!.data.map((item) => item.yAxis)).toEqual([5, 9]);
+  });
+
+  it.each([
+    ["the searched visible overview variable", [variable("a"), variable("b")], 1, 200],
+    ["the searched row variable", [variable("a"), variable("b", { area: "perRow" })], 2, 200],
+  ])("puts find markers only on %s, at most 200", (_name, variables, seriesIndex, count) => {
+    const events: Point[] = Array.from({ length: 500 }, (_, i) => [i, 1]);
+    const result = option(variables, { find: { variableId: "b", op: "gt", value: 0, events, total: 900 } });
+    const marks = result.series[seriesIndex].markLine!.data.filter((item) => (item.lineStyle as { color: string }).color === "#a78bfa");
+    expect(marks).toHaveLength(count);
+    expect(result.series[0].markLine).toBeUndefined();
+  });
+
+  it("puts no find markers on a hidden variable", () => {
+    const result = option([variable("a"), variable("b", { visible: false })], {
+      find: { variableId: "b", op: "gt", value: 0, events: [[1, 1]], total: 1 },
+    });
+    expect(result.series.map((s) => s.name)).toEqual(["a", markersSeriesName]);
+    expect(result.series[0].markLine).toBeUndefined();
+  });
+});
+
+describe("zoom", () => {
+  it.each([
+    ["live and following", { live: true, follow: true, lastTs: 100_000 }, { startValue: 40_000, endValue: 100_000 }],
+    ["not following", { live: true, follow: false, lastTs: 100_000 }, {}],
+    ["not live", { live: false, follow: true, lastTs: 100_000 }, {}],
+    ["without a batch", { live: true, follow: true, lastTs: null }, {}],
+  ])("%s", (_name, inputs, range) => {
+    const zoom = option([variable("a")], inputs).dataZoom;
+    expect(zoom[0]).toEqual({ type: "inside", xAxisIndex: [0], ...range });
+    expect(zoom[1]).toEqual({ type: "slider", xAxisIndex: [0], height: 26, bottom: 8, ...range });
+  });
+});
+
+describe("y axes", () => {
+  it.each([
+    ["one unit with limits takes the first record over all measures", [variable("a", { unit: "°C" }), variable("b", { unit: "°C" })], undefined, { min: -20, max: 120 }],
+    ["one unit without limits scales", [variable("a", { unit: "K" })], undefined, { scale: true }],
+    ["one limit leaves the other automatic", [variable("a", { unit: "bar" })], undefined, { max: 10 }],
+    ["two units scale", [variable("a", { unit: "°C" }), variable("b", { unit: "K" })], undefined, { scale: true }],
+    ["an unknown unit scales", [variable("a", { unit: "furlong" })], undefined, { scale: true }],
+    ["absent units are left out of the set", [variable("a", { unit: "°C" }), variable("b")], undefined, { min: -20, max: 120 }],
+    ["grid lines over limits give an interval", [variable("a", { unit: "°C" })], 7, { min: -20, max: 120, interval: 20 }],
+    ["grid lines without limits give a split number", [variable("a")], 4, { scale: true, splitNumber: 4 }],
+    ["the overview ignores the variables' overrides", [variable("a", { minOverride: 1, maxOverride: 2 })], undefined, { scale: true }],
+  ])("overview: %s", (_name, variables, gridLines, expected) => {
+    const axis = option(variables, {}, gridLines).yAxis[0];
+    const { min, max, scale, interval, splitNumber } = axis as Record<string, unknown>;
+    const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
+    expect(defined).toEqual(expected);
+  });
+
+  it.each([
+    ["overrides win over the unit's limits", { unit: "°C", minOverride: 0, maxOverride: 50 }, { min: 0, max: 50 }],
+    ["a single override keeps the unit's other limit", { unit: "°C", maxOverride: 50 }, { min: -20, max: 50 }],
+    ["no unit and no override scales", {}, { scale: true }],
+    ["own grid lines", { minOverride: 0, maxOverride: 10, gridLines: 4.6 }, { min: 0, max: 10, interval: 2 }],
+  ])("row: %s", (_name, extra, expected) => {
+    const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0] as Record<string, unknown>;
+    const { min, max, scale, interval, splitNumber } = axis;
+    const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
+    expect(defined).toEqual(expected);
+    expect(axis.axisLabel).toEqual({ color: "#a", fontSize: 10 });
+  });
+});
+
+describe("grid line helpers", () => {
+  it.each([
+    [0, -1, 1, {}],
+    [-3, 0, 10, {}],
+    [5, 0, 10, { interval: 2 }],
+    [5, 10, 10, { splitNumber: 5 }],
+    [5, undefined, 10, { splitNumber: 5 }],
+  ])("gridLineSpec(%d, %s, %s)", (count, min, max, expected) => {
+    expect(gridLineSpec(count, min, max)).toEqual(expected);
+  });
+
+  it.each([
+    [undefined, 0],
+    [null, 0],
+    [2.5, 3],
+    [25, 20],
+    [-4, 0],
+  ])("gridLineCount(%s) = %d", (value, expected) => {
+    expect(gridLineCount(value)).toBe(expected);
+  });
+
+  it("findMarkLines keeps the first 200 events", () => {
+    const marks = findMarkLines(Array.from({ length: 201 }, (_, i) => [i, 0] as Point));
+    expect(marks).toHaveLength(200);
+    expect(marks.at(-1)!.xAxis).toBe(199);
+  });
+});

@@ -1,0 +1,192 @@
+// The ECharts option of one redraw: grids, axes, zoom, tooltip and series,
+// rebuilt from the trace, its session and the measure list.
+import type { Measure, MeasureUnit, Point, Trace, Variable } from "../api/types";
+import type { FindResult } from "../stores/sessions";
+import { variableKey } from "../lib/variableKey";
+import { gridLeft, gridRight, type GridLayout } from "./layout";
+import { variableLabel } from "./levels";
+import { findMarkLines, refMarkLines, thresholdMarkLines, type MarkLineItem } from "./markLines";
+
+export interface ChartColors {
+  axis: string;
+  split: string;
+  tooltipBackground: string;
+  tooltipBorder: string;
+  tooltipText: string;
+  pointer: string;
+}
+
+export interface ChartInputs {
+  trace: Trace | null;
+  buffers: Record<string, Point[]>;
+  live: boolean;
+  follow: boolean;
+  refA: number | null;
+  refB: number | null;
+  lastTs: number | null;
+  find: FindResult | null;
+  windowMs: number;
+  measures: Measure[];
+}
+
+export const markersSeriesName = "__markers__";
+
+type Bounds = { min?: number; max?: number };
+
+export function gridLineSpec(count: number, min?: number | null, max?: number | null) {
+  if (count <= 0) return {};
+  if (min != null && max != null && max > min) return { interval: (max - min) / count };
+  return { splitNumber: count };
+}
+
+/** A grid-line count as the user gave it, rounded and kept within 0..20. */
+export function gridLineCount(value: number | null | undefined): number {
+  if (value == null || !Number.isFinite(value)) return 0;
+  return Math.min(20, Math.max(0, Math.round(value)));
+}
+
+/** The first unit record with this text over all measures, in list order. */
+export function findUnit(measures: Measure[], unit: string | null | undefined): MeasureUnit | null {
+  if (!unit) return null;
+  for (const measure of measures) {
+    const match = measure.units.find((candidate) => candidate.unit === unit);
+    if (match) return match;
+  }
+  return null;
+}
+
+export function visibleVariables(trace: Trace | null) {
+  const visible = trace?.variables.filter((variable) => variable.visible) ?? [];
+  return {
+    overview: visible.filter((variable) => variable.area !== "perRow"),
+    rows: visible.filter((variable) => variable.area === "perRow"),
+  };
+}
+
+function valueAxis(gridIndex: number, bounds: Bounds, gridLines: number, colors: ChartColors, fontSize?: number) {
+  const hasBound = bounds.min !== undefined || bounds.max !== undefined;
+  return {
+    type: "value",
+    gridIndex,
+    ...(hasBound ? bounds : { scale: true }),
+    ...gridLineSpec(gridLines, bounds.min, bounds.max),
+    axisLabel: { color: colors.axis, ...(fontSize ? { fontSize } : {}) },
+    splitLine: { lineStyle: { color: colors.split } },
+  };
+}
+
+const boundsOf = (min: number | null | undefined, max: number | null | undefined): Bounds => ({
+  ...(min != null ? { min } : {}),
+  ...(max != null ? { max } : {}),
+});
+
+function overviewAxis(variables: Variable[], inputs: ChartInputs, colors: ChartColors) {
+  const units = new Set(variables.map((variable) => variable.unit).filter((unit): unit is string => !!unit));
+  const record = units.size === 1 ? findUnit(inputs.measures, [...units][0]) : null;
+  const bounds = record ? boundsOf(record.min, record.max) : {};
+  return valueAxis(0, bounds, gridLineCount(inputs.trace?.gridLines), colors);
+}
+
+function rowAxis(variable: Variable, gridIndex: number, inputs: ChartInputs, colors: ChartColors) {
+  const record = findUnit(inputs.measures, variable.unit);
+  const bounds = boundsOf(variable.minOverride ?? record?.min, variable.maxOverride ?? record?.max);
+  return valueAxis(gridIndex, bounds, gridLineCount(variable.gridLines), colors, 10);
+}
+
+function timeAxis(gridIndex: number, showLabels: boolean, colors: ChartColors) {
+  return {
+    type: "time",
+    gridIndex,
+    axisLine: { lineStyle: { color: colors.axis } },
+    axisLabel: { show: showLabels, color: colors.axis },
+    splitLine: { show: false },
+  };
+}
+
+function markLine(data: MarkLineItem[], silent: boolean) {
+  return { silent, symbol: "none", animation: false, data };
+}
+
+function lineSeries(variable: Variable, axisIndex: number, inputs: ChartInputs, marks: MarkLineItem[], silent: boolean) {
+  return {
+    name: variableLabel(variable),
+    type: "line",
+    xAxisIndex: axisIndex,
+    yAxisIndex: axisIndex,
+    showSymbol: false,
+    lineStyle: { width: 1.5, color: variable.color },
+    itemStyle: { color: variable.color },
+    data: inputs.buffers[variableKey(variable)] ?? [],
+    ...(marks.length > 0 ? { markLine: markLine(marks, silent) } : {}),
+  };
+}
+
+function findMarks(variable: Variable, find: FindResult | null): MarkLineItem[] {
+  return find && find.variableId === variable.id ? findMarkLines(find.events) : [];
+}
+
+function zoomRange(inputs: ChartInputs) {
+  if (!inputs.live || !inputs.follow || inputs.lastTs === null) return {};
+  return { startValue: inputs.lastTs - inputs.windowMs, endValue: inputs.lastTs };
+}
+
+export function buildChartOption(inputs: ChartInputs, layout: GridLayout, colors: ChartColors) {
+  const { overview, rows } = visibleVariables(inputs.trace);
+  const grids: object[] = [];
+  const xAxes: object[] = [];
+  const yAxes: object[] = [];
+  const series: object[] = [];
+
+  if (layout.showOverview) {
+    grids.push({ left: gridLeft, right: gridRight, top: layout.overview.top, height: layout.overview.height });
+    xAxes.push(timeAxis(0, rows.length === 0, colors));
+    yAxes.push(overviewAxis(overview, inputs, colors));
+    for (const variable of overview) {
+      series.push(lineSeries(variable, 0, inputs, [...thresholdMarkLines(variable), ...findMarks(variable, inputs.find)], true));
+    }
+    series.push({
+      name: markersSeriesName,
+      type: "line",
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      data: [],
+      silent: true,
+      markLine: markLine(refMarkLines(inputs.refA, inputs.refB, true), true),
+    });
+  }
+
+  rows.forEach((variable, i) => {
+    const index = layout.gridOffset + i;
+    grids.push({ left: gridLeft, right: gridRight, top: layout.rows[i], height: layout.rowH });
+    xAxes.push(timeAxis(index, i === rows.length - 1, colors));
+    yAxes.push(rowAxis(variable, index, inputs, colors));
+    const marks = [
+      ...refMarkLines(inputs.refA, inputs.refB, i === 0),
+      ...thresholdMarkLines(variable),
+      ...findMarks(variable, inputs.find),
+    ];
+    series.push({ ...lineSeries(variable, index, inputs, [], false), markLine: markLine(marks, false) });
+  });
+
+  const zoomAxes = grids.map((_, i) => i);
+  const range = zoomRange(inputs);
+  return {
+    animation: false,
+    grid: grids,
+    xAxis: xAxes,
+    yAxis: yAxes,
+    axisPointer: { link: [{ xAxisIndex: "all" }] },
+    tooltip: {
+      trigger: "axis",
+      backgroundColor: colors.tooltipBackground,
+      borderColor: colors.tooltipBorder,
+      textStyle: { color: colors.tooltipText, fontSize: 12 },
+      axisPointer: { type: "line", lineStyle: { color: colors.pointer } },
+    },
+    dataZoom: [
+      { type: "inside", xAxisIndex: zoomAxes, ...range },
+      { type: "slider", xAxisIndex: zoomAxes, height: 26, bottom: 8, ...range },
+    ],
+    series,
+  };
+}

@@ -1,0 +1,31 @@
+// Threshold levels and labels of graph variables, shared by every view that shows them.
+import type { Point, Variable } from "../api/types";
+import { variableKey } from "../lib/variableKey";
+
+export type Level = "warn" | "crit";
+
+export const levelColors: Record<Level, string> = { warn: "#fbbf24", crit: "#fb7185" };
+
+type Buffers = Record<string, Point[]>;
+
+/** The value of the last point of the variable's window; undefined when there is none. */
+export function lastValue(buffers: Buffers, variable: Variable): number | null | undefined {
+  const points = buffers[variableKey(variable)];
+  return points && points.length > 0 ? points[points.length - 1][1] : undefined;
+}
+
+/** Only the upper side counts: crit at or above its threshold, else warn at or above its own. */
+export function thresholdLevel(variable: Variable, value: number | null | undefined): Level | null {
+  if (typeof value !== "number" || !Number.isFinite(value)) return null;
+  if (variable.critThreshold != null && value >= variable.critThreshold) return "crit";
+  if (variable.warnThreshold != null && value >= variable.warnThreshold) return "warn";
+  return null;
+}
+
+export function variableLevel(buffers: Buffers, variable: Variable): Level | null {
+  return thresholdLevel(variable, lastValue(buffers, variable));
+}
+
+export function variableLabel(variable: Variable): string {
+  return variable.unit ? `${variable.name} (${variable.unit})` : variable.name;
+}
