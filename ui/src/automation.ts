@@ -1,0 +1,16 @@
+// When the window is driven by WebDriver, the tests reach the page's stores and
+// command layer through this one handle; a user's window never gets it.
+import { commandApi } from "./api/commands";
+import { useProjects } from "./stores/projects";
+import { useSessions } from "./stores/sessions";
+import { useSettings } from "./stores/settings";
+import { useStreamLog } from "./stores/streamLog";
+import { saveSnapshot } from "./stream/snapshots";
+import { useStreamControl } from "./stream/streamControl";
+
+export function exposeToAutomation(): void {
+  if (!navigator.webdriver) return;
+  Object.assign(window, {
+    __korvanqx: { commandApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot },
+  });
+}
