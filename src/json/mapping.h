@@ -5,6 +5,7 @@
 // for an example.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -222,7 +223,7 @@ bool read_fields_of(Source& source, R& out, const RecordSchema<R, Fields...>& sc
         [&](const auto&... field) {
             std::size_t i = 0;
             bool ok = false;
-            ((i++ == index ? (ok = json::read_into(source, out.*(field.member)), true) : false) || ...);
+            (void)((i++ == index ? (ok = json::read_into(source, out.*(field.member)), true) : false) || ...);
             return ok;
         },
         schema.fields);
@@ -288,7 +289,7 @@ bool read_tagged(Source& source, V& out, const TaggedSchema<V, N>& schema) {
     ValueSource buffered(content, true);
     const bool ok = [&]<std::size_t... Is>(std::index_sequence<Is...>) {
         bool result = false;
-        ((kind == Is ? (result = json::read_into(buffered, out.template emplace<Is>()), true) : false) || ...);
+        (void)((kind == Is ? (result = json::read_into(buffered, out.template emplace<Is>()), true) : false) || ...);
         return result;
     }(std::make_index_sequence<N>{});
     return ok || source.fail(buffered.error().message);
@@ -467,20 +468,29 @@ Result<T> from_value(const Value& value) {
     return out;
 }
 
+// The writers reserve what the last text of the same type and form needed, so the periodic
+// rewrite of a growing record does not grow its buffer step by step.
+template <class T, Writer::Style style>
+std::string write_text(const T& value) {
+    static std::atomic<std::size_t> last_size{256};
+    const std::size_t hint = last_size.load(std::memory_order_relaxed);
+    Writer writer(style, hint + hint / 8);
+    json::write_value(writer, value);
+    std::string text = writer.take();
+    last_size.store(text.size(), std::memory_order_relaxed);
+    return text;
+}
+
 // No whitespace at all: command results and channel messages.
 template <class T>
-std::string to_compact(const T& value, std::size_t reserve = 256) {
-    Writer writer(Writer::Style::Compact, reserve);
-    json::write_value(writer, value);
-    return writer.take();
+std::string to_compact(const T& value) {
+    return write_text<T, Writer::Style::Compact>(value);
 }
 
 // Two-space indent, no line feed at the end: every file the program writes.
 template <class T>
-std::string to_pretty(const T& value, std::size_t reserve = 1024) {
-    Writer writer(Writer::Style::Pretty, reserve);
-    json::write_value(writer, value);
-    return writer.take();
+std::string to_pretty(const T& value) {
+    return write_text<T, Writer::Style::Pretty>(value);
 }
 
 // Parses a whole JSON text into a value; a key given twice keeps its later value.

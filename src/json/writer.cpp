@@ -1,5 +1,6 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -55,50 +56,60 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-void append_double(std::string& out, double value) {
+std::size_t format_double_to(char* buffer, double value) {
     // Shortest round-trip digits from the library, laid out by our own rules.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    char scientific[32];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+    std::string_view text(scientific, static_cast<std::size_t>(result.ptr - scientific));
+    char* out = buffer;
     if (text.front() == '-') {
-        out += '-';
+        *out++ = '-';
         text.remove_prefix(1);
     }
     const std::size_t e = text.find('e');
     int exponent = 0;
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
     char digits[20];
-    std::size_t count = 0;
+    int n = 0;
     for (char c : text.substr(0, e))
-        if (c != '.') digits[count++] = c;
+        if (c != '.') digits[n++] = c;
     // Position of the decimal point relative to the first digit.
     const int point = exponent + 1;
-    const int n = static_cast<int>(count);
+    auto copy = [&](const char* from, int count) {
+        std::memcpy(out, from, static_cast<std::size_t>(count));
+        out += count;
+    };
     if (0 <= exponent && point <= 16) {
         if (n <= point) {
-            out.append(digits, count);
-            out.append(static_cast<std::size_t>(point - n), '0');
-            out += ".0";
+            copy(digits, n);
+            std::memset(out, '0', static_cast<std::size_t>(point - n));
+            out += point - n;
+            copy(".0", 2);
         } else {
-            out.append(digits, static_cast<std::size_t>(point));
-            out += '.';
-            out.append(digits + point, static_cast<std::size_t>(n - point));
+            copy(digits, point);
+            *out++ = '.';
+            copy(digits + point, n - point);
         }
     } else if (-5 < point && point <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-point), '0');
-        out.append(digits, count);
+        copy("0.", 2);
+        std::memset(out, '0', static_cast<std::size_t>(-point));
+        out += -point;
+        copy(digits, n);
     } else {
-        out += digits[0];
+        *out++ = digits[0];
         if (n > 1) {
-            out += '.';
-            out.append(digits + 1, count - 1);
+            *out++ = '.';
+            copy(digits + 1, n - 1);
         }
-        out += 'e';
-        char exp_buffer[8];
-        const auto exp_end = std::to_chars(exp_buffer, exp_buffer + sizeof exp_buffer, exponent).ptr;
-        out.append(exp_buffer, exp_end);
+        *out++ = 'e';
+        out = std::to_chars(out, buffer + kMaxDoubleLength, exponent).ptr;
     }
+    return static_cast<std::size_t>(out - buffer);
+}
+
+void append_double(std::string& out, double value) {
+    char buffer[kMaxDoubleLength];
+    out.append(buffer, format_double_to(buffer, value));
 }
 
 std::string format_double(double value) {
@@ -107,9 +118,48 @@ std::string format_double(double value) {
     return out;
 }
 
+Writer::Writer(Style style, std::size_t reserve) : style_(style) { out_.resize(reserve); }
+
+void Writer::grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, used_ + n + 64)); }
+
+std::string Writer::take() {
+    out_.resize(used_);
+    used_ = 0;
+    return std::move(out_);
+}
+
+void Writer::put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+}
+
+void Writer::put_quoted(std::string_view text) {
+    // Plain text, the usual case, is copied in one piece.
+    bool plain = true;
+    for (const char c : text) plain = plain && kEscapes[static_cast<unsigned char>(c)] == 0;
+    if (!plain) {
+        std::string escaped;
+        append_quoted(escaped, text);
+        return put(escaped);
+    }
+    char* out = room(text.size() + 2);
+    out[0] = '"';
+    std::memcpy(out + 1, text.data(), text.size());
+    out[text.size() + 1] = '"';
+    used_ += text.size() + 2;
+}
+
 void Writer::newline_and_indent() {
-    out_ += '\n';
-    out_.append(has_elements_.size() * 2, ' ');
+    static constexpr char kLineStart[] = "\n                                                               ";
+    const std::size_t length = 1 + has_elements_.size() * 2;
+    if (length > sizeof kLineStart - 1) {
+        put('\n');
+        for (std::size_t i = 1; i < length; ++i) put(' ');
+        return;
+    }
+    // A fixed-size copy compiles to a few moves; only length bytes of it count.
+    std::memcpy(room(sizeof kLineStart), kLineStart, sizeof kLineStart);
+    used_ += length;
 }
 
 void Writer::before_value() {
@@ -118,22 +168,22 @@ void Writer::before_value() {
         return;
     }
     if (has_elements_.empty()) return;
-    if (has_elements_.back()) out_ += ',';
-    has_elements_.back() = true;
+    if (has_elements_.back()) put(',');
+    has_elements_.back() = 1;
     if (style_ == Style::Pretty) newline_and_indent();
 }
 
 void Writer::open(char bracket) {
     before_value();
-    out_ += bracket;
-    has_elements_.push_back(false);
+    put(bracket);
+    has_elements_.push_back(0);
 }
 
 void Writer::close(char bracket) {
     const bool had_elements = has_elements_.back();
     has_elements_.pop_back();
     if (had_elements && style_ == Style::Pretty) newline_and_indent();
-    out_ += bracket;
+    put(bracket);
 }
 
 void Writer::begin_object() { open('{'); }
@@ -143,42 +193,45 @@ void Writer::end_array() { close(']'); }
 
 void Writer::key(std::string_view name) {
     before_value();
-    append_quoted(out_, name);
-    out_ += style_ == Style::Pretty ? ": " : ":";
+    put_quoted(name);
+    if (style_ == Style::Pretty)
+        put(": ");
+    else
+        put(':');
     after_key_ = true;
 }
 
 void Writer::null() {
     before_value();
-    out_ += "null";
+    put("null");
 }
 
 void Writer::boolean(bool b) {
     before_value();
-    out_ += b ? "true" : "false";
+    put(b ? std::string_view("true") : std::string_view("false"));
 }
 
 void Writer::integer(std::int64_t i) {
     before_value();
-    char buffer[24];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, i).ptr);
+    char* out = room(24);
+    used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, i).ptr - out);
 }
 
 void Writer::unsigned_integer(std::uint64_t u) {
     before_value();
-    char buffer[24];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, u).ptr);
+    char* out = room(24);
+    used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, u).ptr - out);
 }
 
 void Writer::number(double d) {
     if (!std::isfinite(d)) return null();
     before_value();
-    append_double(out_, d);
+    used_ += format_double_to(room(kMaxDoubleLength), d);
 }
 
 void Writer::string(std::string_view s) {
     before_value();
-    append_quoted(out_, s);
+    put_quoted(s);
 }
 
 void Writer::value(const Value& v) {

@@ -19,12 +19,15 @@ std::string quoted(std::string_view text);
 // keep ".0", very large and very small magnitudes take an exponent ("1e16", "1.5e-7").
 void append_double(std::string& out, double value);
 std::string format_double(double value);
+// The same into a buffer of at least kMaxDoubleLength bytes; returns the length.
+inline constexpr std::size_t kMaxDoubleLength = 32;
+std::size_t format_double_to(char* buffer, double value);
 
 class Writer {
 public:
     enum class Style { Compact, Pretty };
 
-    explicit Writer(Style style, std::size_t reserve = 256) : style_(style) { out_.reserve(reserve); }
+    explicit Writer(Style style, std::size_t reserve = 256);
 
     void begin_object();
     void end_object();
@@ -42,9 +45,23 @@ public:
     void string(std::string_view s);
     void value(const Value& v);
 
-    std::string take() { return std::move(out_); }
+    // The text written so far; the writer starts over empty.
+    std::string take();
 
 private:
+    // Room for n more bytes at the end of the output. The string is kept longer than the
+    // output and cut at take(), so small pieces are copied without a call per piece.
+    char* room(std::size_t n) {
+        if (out_.size() - used_ < n) grow(n);
+        return out_.data() + used_;
+    }
+    void grow(std::size_t n);
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    void put(std::string_view text);
+    void put_quoted(std::string_view text);
     void before_value();
     void open(char bracket);
     void close(char bracket);
@@ -52,9 +69,10 @@ private:
 
     Style style_;
     std::string out_;
+    std::size_t used_ = 0;
     // Per open container: whether it already holds an element. After key(), the next
     // value belongs to that member and takes no separator of its own.
-    std::vector<bool> has_elements_;
+    std::vector<std::uint8_t> has_elements_;
     bool after_key_ = false;
 };
 

@@ -355,3 +355,30 @@ TEST(JsonMapping, TextEscapesInKeysAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonMapping, FailedReadIsAJsonAppError) {
+    const auto result = json::from_text<json_test::Sim>("");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), AppError::Kind::Json);
+    EXPECT_EQ(result.error().display(), "JSON error: EOF while parsing a value at line 1 column 0");
+    EXPECT_EQ(result.error().outward_json(), R"({"Json":"EOF while parsing a value at line 1 column 0"})");
+}
+
+TEST(JsonValue, MembersAreFoundAndReplacedByKey) {
+    json::Value args;
+    args.set("projectId", "p");
+    args.set("channel", json::Value(json::Object{{"$channel", 3}}));
+    args.set("projectId", "q");
+    ASSERT_NE(args.find("projectId"), nullptr);
+    EXPECT_EQ(args.find("projectId")->as_string(), "q");
+    EXPECT_EQ(args.as_object().size(), 2u);
+    EXPECT_EQ(args.find("channel")->find("$channel")->as_unsigned(), 3u);
+    EXPECT_EQ(args.find("missing"), nullptr);
+    EXPECT_EQ(json::Value(5).find("x"), nullptr);
+    EXPECT_EQ(json::Value(-5).kind(), json::Value::Kind::Signed);
+    EXPECT_EQ(json::to_compact_text(args), R"({"projectId":"q","channel":{"$channel":3}})");
+}
+
+}  // namespace
