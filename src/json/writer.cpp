@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace json {
 
 namespace {
@@ -118,35 +120,60 @@ std::string format_double(double value) {
     return out;
 }
 
-Writer::Writer(Style style, std::size_t reserve) : style_(style) { out_.resize(reserve); }
+namespace {
 
-void Writer::grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, used_ + n + 64)); }
+// A recording file runs to tens of megabytes; faulting its buffer in 4 KiB pages costs
+// more than writing it, so large buffers ask for huge pages where the kernel offers them.
+void reserve_output(std::string& out, std::size_t capacity) {
+    out.reserve(capacity);
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (out.capacity() < 2 * kHugePage) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + out.capacity()) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+Writer::Writer(Style style, std::size_t reserve) : style_(style) { reserve_output(out_, reserve); }
+
+void Writer::flush() {
+    if (out_.capacity() - out_.size() < staged_)
+        reserve_output(out_, std::max(out_.capacity() * 2, out_.size() + staged_));
+    out_.append(stage_, staged_);
+    staged_ = 0;
+}
 
 std::string Writer::take() {
-    out_.resize(used_);
-    used_ = 0;
+    flush();
     return std::move(out_);
 }
 
 void Writer::put(std::string_view text) {
+    if (text.size() > kStageSize) {
+        flush();
+        out_.append(text);
+        return;
+    }
     std::memcpy(room(text.size()), text.data(), text.size());
-    used_ += text.size();
+    staged_ += text.size();
 }
 
 void Writer::put_quoted(std::string_view text) {
     // Plain text, the usual case, is copied in one piece.
     bool plain = true;
     for (const char c : text) plain = plain && kEscapes[static_cast<unsigned char>(c)] == 0;
-    if (!plain) {
-        std::string escaped;
-        append_quoted(escaped, text);
-        return put(escaped);
+    if (!plain || text.size() + 2 > kStageSize) {
+        std::string quoted_text;
+        append_quoted(quoted_text, text);
+        return put(quoted_text);
     }
     char* out = room(text.size() + 2);
     out[0] = '"';
     std::memcpy(out + 1, text.data(), text.size());
     out[text.size() + 1] = '"';
-    used_ += text.size() + 2;
+    staged_ += text.size() + 2;
 }
 
 void Writer::newline_and_indent() {
@@ -159,7 +186,7 @@ void Writer::newline_and_indent() {
     }
     // A fixed-size copy compiles to a few moves; only length bytes of it count.
     std::memcpy(room(sizeof kLineStart), kLineStart, sizeof kLineStart);
-    used_ += length;
+    staged_ += length;
 }
 
 void Writer::before_value() {
@@ -214,19 +241,19 @@ void Writer::boolean(bool b) {
 void Writer::integer(std::int64_t i) {
     before_value();
     char* out = room(24);
-    used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, i).ptr - out);
+    staged_ += static_cast<std::size_t>(std::to_chars(out, out + 24, i).ptr - out);
 }
 
 void Writer::unsigned_integer(std::uint64_t u) {
     before_value();
     char* out = room(24);
-    used_ += static_cast<std::size_t>(std::to_chars(out, out + 24, u).ptr - out);
+    staged_ += static_cast<std::size_t>(std::to_chars(out, out + 24, u).ptr - out);
 }
 
 void Writer::number(double d) {
     if (!std::isfinite(d)) return null();
     before_value();
-    used_ += format_double_to(room(kMaxDoubleLength), d);
+    staged_ += format_double_to(room(kMaxDoubleLength), d);
 }
 
 void Writer::string(std::string_view s) {

@@ -49,16 +49,17 @@ public:
     std::string take();
 
 private:
-    // Room for n more bytes at the end of the output. The string is kept longer than the
-    // output and cut at take(), so small pieces are copied without a call per piece.
+    // Small pieces are gathered in a stage and appended to the output a stage at a time,
+    // so a piece costs a few moves rather than a call. room(n) needs n <= kStageSize.
+    static constexpr std::size_t kStageSize = 4096;
     char* room(std::size_t n) {
-        if (out_.size() - used_ < n) grow(n);
-        return out_.data() + used_;
+        if (kStageSize - staged_ < n) flush();
+        return stage_ + staged_;
     }
-    void grow(std::size_t n);
+    void flush();
     void put(char c) {
         *room(1) = c;
-        ++used_;
+        ++staged_;
     }
     void put(std::string_view text);
     void put_quoted(std::string_view text);
@@ -69,7 +70,8 @@ private:
 
     Style style_;
     std::string out_;
-    std::size_t used_ = 0;
+    char stage_[kStageSize];
+    std::size_t staged_ = 0;
     // Per open container: whether it already holds an element. After key(), the next
     // value belongs to that member and takes no separator of its own.
     std::vector<std::uint8_t> has_elements_;
