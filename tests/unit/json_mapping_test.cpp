@@ -37,6 +37,9 @@ TEST(JsonMapping, SimConfigErrors) {
     const ErrorCase cases[] = {
         {"{}", "missing field `rateMs` at line 1 column 2", "missing field `rateMs`"},
         {R"({"windowSecs": 60})", "missing field `rateMs` at line 1 column 18", "missing field `rateMs`"},
+        {"{\n  \"windowSecs\": 60\n}\n", "missing field `rateMs` at line 3 column 1", "missing field `rateMs`"},
+        {"[\n  100,\n  60\n]", "invalid length 2, expected struct SimConfig with 3 elements at line 4 column 1",
+         "invalid length 2, expected struct SimConfig with 3 elements"},
         {R"({"rateMs": 1, "windowSecs": 60})", "missing field `variables` at line 1 column 31",
          "missing field `variables`"},
         {"[100, 60]", "invalid length 2, expected struct SimConfig with 3 elements at line 1 column 9",
