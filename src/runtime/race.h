@@ -30,6 +30,11 @@ std::variant<A, B> swap_sides(std::variant<B, A>&& swapped) {
 
 }  // namespace detail
 
+// True once the current coroutine has been abandoned (it lost a race, or its time limit
+// passed). Whatever a wait returned after that means nothing: code that resumes from a wait
+// checks this before it changes any state.
+asio::awaitable<bool> abandoned();
+
 // Waits for whichever of a and b finishes first and abandons the other. Which of the two is
 // started first, and so examined first when both are ready, is drawn afresh at random at
 // every call. The result's index tells the winner (0: a, 1: b).
@@ -43,6 +48,7 @@ asio::awaitable<std::variant<RaceValue<A>, RaceValue<B>>> race(asio::awaitable<A
 
 // Runs task with a time limit: its value, or none when the limit passed first (the task is
 // then abandoned). The task is examined first, so a finished task beats an expired limit.
+// When the caller is abandoned meanwhile, the outcome is arbitrary (see abandoned()).
 template <class T>
 asio::awaitable<std::optional<RaceValue<T>>> with_timeout(Clock::duration limit, asio::awaitable<T> task) {
     using namespace asio::experimental::awaitable_operators;
