@@ -1,0 +1,24 @@
+#include "comm/source.h"
+
+#include "comm/sim_source.h"
+
+namespace {
+
+template <class Source>
+Result<std::unique_ptr<CommunicationSource>> boxed(Result<std::unique_ptr<Source>> made) {
+    if (!made) return std::move(made).error();
+    return std::unique_ptr<CommunicationSource>(std::move(made).value());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<CommunicationSource>> create_source(const SourceConfig& config,
+                                                           [[maybe_unused]] const std::filesystem::path& pki_dir) {
+    switch (config.kind) {
+    case SourceKind::Sim: return boxed(SimSource::create(config.sim));
+    case SourceKind::Tcp: return AppError::other("tcp sources are not available in this build");
+    case SourceKind::S7: return AppError::other("s7 sources are not available in this build");
+    case SourceKind::OpcUa: return AppError::other("opc ua sources are not available in this build");
+    }
+    return AppError::other("unknown source kind");
+}
