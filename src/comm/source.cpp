@@ -1,6 +1,7 @@
 #include "comm/source.h"
 
 #include "comm/sim_source.h"
+#include "comm/tcp_source.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ Result<std::unique_ptr<CommunicationSource>> create_source(const SourceConfig& c
                                                            [[maybe_unused]] const std::filesystem::path& pki_dir) {
     switch (config.kind) {
     case SourceKind::Sim: return boxed(SimSource::create(config.sim));
-    case SourceKind::Tcp: return AppError::other("tcp sources are not available in this build");
+    case SourceKind::Tcp: return std::unique_ptr<CommunicationSource>(std::make_unique<TcpSource>(config.tcp));
     case SourceKind::S7: return AppError::other("s7 sources are not available in this build");
     case SourceKind::OpcUa: return AppError::other("opc ua sources are not available in this build");
     }
