@@ -4,13 +4,13 @@
 #include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
 #include <asio/detached.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/read.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
 #include "opcua/endpoint_url.h"
 #include "opcua/status_codes.h"
+#include "runtime/race.h"
 
 namespace opcua {
 namespace {
@@ -26,15 +26,6 @@ AppError timed_out(std::string_view what, std::chrono::milliseconds limit) {
                            std::to_string(limit.count()) + " ms");
 }
 
-template <class T>
-asio::awaitable<std::optional<T>> within(std::chrono::milliseconds limit, asio::awaitable<T> work) {
-    using namespace asio::experimental::awaitable_operators;
-    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-    auto outcome = co_await (std::move(work) || timer.async_wait(use_tuple));
-    if (outcome.index() == 1) co_return std::nullopt;
-    co_return std::get<0>(std::move(outcome));
-}
-
 std::string_view message_type_for(const Request& request) {
     return std::holds_alternative<OpenSecureChannelRequest>(request) ? "OPN" : "MSG";
 }
@@ -47,7 +38,7 @@ SecureChannel::SecureChannel(Strand strand, Options options)
 asio::awaitable<Result<std::shared_ptr<SecureChannel>>> SecureChannel::open(Strand strand, std::string url,
                                                                            Options options) {
     auto channel = std::make_shared<SecureChannel>(strand, options);
-    auto connected = co_await within(options.timeout, channel->connect_transport(url));
+    auto connected = co_await runtime::with_timeout(options.timeout, channel->connect_transport(url));
     if (!connected) {
         channel->fail("connect timed out");
         co_return timed_out(url, options.timeout);
@@ -92,8 +83,11 @@ asio::awaitable<Result<void>> SecureChannel::connect_transport(const std::string
 }
 
 asio::awaitable<Result<void>> SecureChannel::open_channel(bool renew) {
-    OpenSecureChannelRequest request{renew, static_cast<std::uint32_t>(options_.token_lifetime.count())};
-    auto response = co_await call(request, NodeId{}, options_.timeout);
+    // Named, not a braced temporary: g++ 12 destroys brace-initialised temporaries of a
+    // co_await expression twice.
+    const Request request = OpenSecureChannelRequest{renew, static_cast<std::uint32_t>(options_.token_lifetime.count())};
+    const NodeId no_session;
+    auto response = co_await call(request, no_session, options_.timeout);
     if (!response) co_return response.error();
     const auto* opened = std::get_if<OpenSecureChannelResponse>(&*response);
     if (!opened || opened->header.service_result.is_bad()) {
@@ -109,7 +103,7 @@ asio::awaitable<Result<void>> SecureChannel::open_channel(bool renew) {
 
 asio::awaitable<Result<void>> SecureChannel::renew() { return open_channel(true); }
 
-asio::awaitable<Result<Response>> SecureChannel::call(Request request, const NodeId& authentication_token,
+asio::awaitable<Result<Response>> SecureChannel::call(const Request& request, const NodeId& authentication_token,
                                                       std::chrono::milliseconds timeout) {
     if (!receiving_) co_return AppError::other("BadNotConnected: " + closed_reason_);
     const std::uint32_t request_id = next_request_id_++;

@@ -41,7 +41,7 @@ public:
 
     // Sends one request and waits for its response, at most timeout. authentication_token
     // goes into the request header.
-    asio::awaitable<Result<Response>> call(Request request, const NodeId& authentication_token,
+    asio::awaitable<Result<Response>> call(const Request& request, const NodeId& authentication_token,
                                            std::chrono::milliseconds timeout);
 
     // Renews the security token; due at three quarters of its lifetime.

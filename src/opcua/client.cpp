@@ -40,8 +40,9 @@ Result<EndpointDescription> choose_endpoint(const std::vector<EndpointDescriptio
 asio::awaitable<Result<EndpointDescription>> discover(Strand strand, std::string url, ClientConfig config) {
     auto channel = co_await SecureChannel::open(strand, url, {config.request_timeout, config.token_lifetime});
     if (!channel) co_return channel.error();
-    auto response = expect<GetEndpointsResponse>(
-        co_await (*channel)->call(GetEndpointsRequest{url}, NodeId{}, config.request_timeout));
+    const Request request = GetEndpointsRequest{url};
+    const NodeId no_session;
+    auto response = expect<GetEndpointsResponse>(co_await (*channel)->call(request, no_session, config.request_timeout));
     (*channel)->close();
     if (!response) co_return response.error();
     co_return choose_endpoint(response->endpoints, url);
@@ -70,7 +71,8 @@ Result<Client> Client::create(ClientConfig config) {
 }
 
 asio::awaitable<Result<EndpointDescription>> Client::select_endpoint(std::string url) const {
-    const Strand strand = strand_beside(co_await asio::this_coro::executor);
+    const auto executor = co_await asio::this_coro::executor;
+    const Strand strand = strand_beside(executor);
     co_return co_await on_strand(strand, discover(strand, std::move(url), config_));
 }
 

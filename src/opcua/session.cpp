@@ -4,7 +4,6 @@
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
@@ -13,6 +12,7 @@
 #include "opcua/client.h"
 #include "opcua/session_core.h"
 #include "opcua/status_codes.h"
+#include "runtime/race.h"
 
 namespace opcua {
 namespace {
@@ -80,27 +80,30 @@ asio::awaitable<Result<void>> SessionCore::establish() {
     create.session_name = config_.application_name + " session";
     create.client_nonce = random_nonce();
     create.requested_session_timeout_ms = static_cast<double>(config_.session_timeout.count());
-    auto created = expect<CreateSessionResponse>(co_await channel_->call(create, NodeId{}, config_.request_timeout));
+    const Request create_request = std::move(create);
+    const NodeId no_session;
+    auto created = expect<CreateSessionResponse>(co_await channel_->call(create_request, no_session, config_.request_timeout));
     if (!created) co_return created.error();
     authentication_token_ = created->authentication_token;
     session_created_ = true;
     const auto revised = std::chrono::milliseconds(static_cast<std::int64_t>(created->revised_session_timeout_ms));
     keep_alive_interval_ = std::clamp(revised / 3, std::chrono::milliseconds(1000), std::chrono::milliseconds(10000));
 
-    auto activated = expect<ActivateSessionResponse>(co_await call(ActivateSessionRequest{policy_id_}));
+    const Request activate = ActivateSessionRequest{policy_id_};
+    auto activated = expect<ActivateSessionResponse>(co_await call(activate));
     if (!activated) co_return activated.error();
     co_return success();
 }
 
-asio::awaitable<Result<Response>> SessionCore::call(Request request) {
-    return call(std::move(request), config_.request_timeout);
+asio::awaitable<Result<Response>> SessionCore::call(const Request& request) {
+    return call(request, config_.request_timeout);
 }
 
-asio::awaitable<Result<Response>> SessionCore::call(Request request, std::chrono::milliseconds timeout) {
+asio::awaitable<Result<Response>> SessionCore::call(const Request& request, std::chrono::milliseconds timeout) {
     if (!channel_ || !channel_->is_open()) {
         co_return AppError::other("BadSessionClosed: " + (end_reason_.empty() ? "the session is not connected" : end_reason_));
     }
-    auto response = co_await channel_->call(std::move(request), authentication_token_, timeout);
+    auto response = co_await channel_->call(request, authentication_token_, timeout);
     if (response) last_activity_ = Clock::now();
     co_return response;
 }
@@ -133,20 +136,19 @@ asio::awaitable<void> SessionCore::maintain() {
 }
 
 asio::awaitable<void> SessionCore::keep_alive() {
-    ReadRequest request{0, TimestampsToReturn::Neither, {ReadValueId{server_state_node, attribute_value}}};
+    const Request request = ReadRequest{0, TimestampsToReturn::Neither, {ReadValueId{server_state_node, attribute_value}}};
     auto response = expect<ReadResponse>(co_await call(request));
     if (!response) end_reason_ = response.error().text();
 }
 
 asio::awaitable<void> SessionCore::shut_down() {
     if (session_created_ && channel_ && channel_->is_open()) {
-        (void)co_await call(CloseSessionRequest{true}, std::min(config_.request_timeout, close_limit));
+        const Request close = CloseSessionRequest{true};
+        (void)co_await call(close, std::min(config_.request_timeout, close_limit));
     }
     if (channel_) {
         channel_->close();
-        asio::steady_timer limit(strand_, close_limit);
-        using namespace asio::experimental::awaitable_operators;
-        co_await (channel_->wait_closed() || limit.async_wait(use_tuple));
+        (void)co_await runtime::with_timeout(close_limit, channel_->wait_closed());
         channel_->abort();
     }
 }
@@ -177,21 +179,22 @@ asio::awaitable<void> SessionCore::disconnect() {
     while (state_.load() != State::Ended) co_await state_signal_.async_wait(use_tuple);
 }
 
-asio::awaitable<Result<std::vector<DataValue>>> SessionCore::read(ReadRequest request) {
-    auto response = expect<ReadResponse>(co_await call(std::move(request)));
+asio::awaitable<Result<std::vector<DataValue>>> SessionCore::read(Request request) {
+    auto response = expect<ReadResponse>(co_await call(request));
     if (!response) co_return response.error();
     co_return std::move(response->results);
 }
 
 asio::awaitable<Result<std::vector<BrowseResult>>> SessionCore::browse(Request request) {
-    auto response = expect<BrowseResponse>(co_await call(std::move(request)));
+    auto response = expect<BrowseResponse>(co_await call(request));
     if (!response) co_return response.error();
     co_return std::move(response->results);
 }
 
 asio::awaitable<Result<std::uint32_t>> SessionCore::create_subscription(CreateSubscriptionRequest request,
                                                                      std::shared_ptr<SubscriptionHandler> handler) {
-    auto response = expect<CreateSubscriptionResponse>(co_await call(request));
+    const Request create = request;
+    auto response = expect<CreateSubscriptionResponse>(co_await call(create));
     if (!response) co_return response.error();
     const auto keep_alive_period = std::chrono::duration<double, std::milli>(
         response->revised_publishing_interval_ms * std::max<std::uint32_t>(1, response->revised_max_keep_alive_count));
@@ -208,15 +211,15 @@ asio::awaitable<Result<std::uint32_t>> SessionCore::create_subscription(CreateSu
 }
 
 asio::awaitable<Result<std::vector<MonitoredItemCreateResult>>> SessionCore::create_monitored_items(
-    CreateMonitoredItemsRequest request) {
-    auto response = expect<CreateMonitoredItemsResponse>(co_await call(std::move(request)));
+    Request request) {
+    auto response = expect<CreateMonitoredItemsResponse>(co_await call(request));
     if (!response) co_return response.error();
     co_return std::move(response->results);
 }
 
 asio::awaitable<void> SessionCore::publish_loop([[maybe_unused]] std::shared_ptr<SessionCore> self) {
     while (subscription_ && state_.load() == State::Connected && !close_requested_) {
-        PublishRequest request{std::exchange(subscription_->acknowledgements, {})};
+        const Request request = PublishRequest{std::exchange(subscription_->acknowledgements, {})};
         auto response = co_await call(request, config_.request_timeout + silence_limit_);
         if (!response) {
             if (starts_with_status(response.error(), "BadTimeout")) continue;
@@ -301,7 +304,8 @@ asio::awaitable<std::pair<std::shared_ptr<Session>, EventLoop>> Client::start_se
             break;
         }
     }
-    const Strand strand = strand_beside(co_await asio::this_coro::executor);
+    const auto executor = co_await asio::this_coro::executor;
+    const Strand strand = strand_beside(executor);
     auto core = std::make_shared<SessionCore>(strand, config_, std::move(url), std::move(policy_id));
     auto finished = std::make_shared<std::atomic<bool>>(false);
     asio::co_spawn(strand, core->run(core), [finished](std::exception_ptr) { finished->store(true); });

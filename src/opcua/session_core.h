@@ -69,13 +69,13 @@ public:
     asio::awaitable<bool> wait_connected();
     asio::awaitable<void> disconnect();
 
-    asio::awaitable<Result<std::vector<DataValue>>> read(ReadRequest request);
+    asio::awaitable<Result<std::vector<DataValue>>> read(Request request);
     // Browse or BrowseNext.
     asio::awaitable<Result<std::vector<BrowseResult>>> browse(Request request);
     asio::awaitable<Result<std::uint32_t>> create_subscription(CreateSubscriptionRequest request,
                                                                std::shared_ptr<SubscriptionHandler> handler);
     asio::awaitable<Result<std::vector<MonitoredItemCreateResult>>> create_monitored_items(
-        CreateMonitoredItemsRequest request);
+        Request request);
 
 private:
     struct Subscription {
@@ -89,8 +89,8 @@ private:
     asio::awaitable<void> keep_alive();
     asio::awaitable<void> shut_down();
     asio::awaitable<void> publish_loop(std::shared_ptr<SessionCore> self);
-    asio::awaitable<Result<Response>> call(Request request);
-    asio::awaitable<Result<Response>> call(Request request, std::chrono::milliseconds timeout);
+    asio::awaitable<Result<Response>> call(const Request& request);
+    asio::awaitable<Result<Response>> call(const Request& request, std::chrono::milliseconds timeout);
     // False when this Publish loop should stop.
     bool on_publish_response(const Response& response);
     void lose_subscription(std::string reason);
