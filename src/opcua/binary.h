@@ -74,6 +74,8 @@ private:
 class Reader {
 public:
     explicit Reader(std::string_view bytes) : in_(bytes) {}
+    // The reader only views its bytes; a temporary would be gone before the first read.
+    explicit Reader(std::string&&) = delete;
 
     std::size_t remaining() const { return in_.size() - pos_; }
     std::size_t position() const { return pos_; }

@@ -38,9 +38,11 @@ asio::awaitable<Result<Connected>> open_session(std::string url, ClientConfig co
     if (!client) co_return client.error();
     auto endpoint = co_await client->select_endpoint(url);
     if (!endpoint) co_return endpoint.error();
-    auto [session, loop] = co_await client->start_session(url, *endpoint);
-    if (!co_await session->wait_connected()) co_return AppError::other("did not connect");
-    co_return Connected{session, loop};
+    auto started = co_await client->start_session(url, *endpoint);
+    const bool connected = co_await started.first->wait_connected();
+    if (!connected) co_return AppError::other("did not connect");
+    Connected result{std::move(started.first), started.second};
+    co_return result;
 }
 
 ReadValueId value_of(std::string_view node) { return {*parse_node_id(node), attribute_value}; }

@@ -62,11 +62,13 @@ TEST(OpcUaCodec, NodeIdsUseTheSmallestEncoding) {
 TEST(OpcUaCodec, NullAndEmptyStringsStayApart) {
     EXPECT_EQ(hex(encoded([](Writer& w) { w.string(UaString{}); })), "ff ff ff ff");
     EXPECT_EQ(hex(encoded([](Writer& w) { w.string(UaString{""}); })), "00 00 00 00");
-    Reader null_reader(std::string("\xff\xff\xff\xff", 4));
+    const std::string null_length("\xff\xff\xff\xff", 4);
+    const std::string zero_length(4, '\0');
+    Reader null_reader(null_length);
     EXPECT_EQ(null_reader.string(), std::nullopt);
-    Reader empty_reader(std::string(4, '\0'));
+    Reader empty_reader(zero_length);
     EXPECT_EQ(empty_reader.string(), UaString{""});
-    Reader null_bytes(std::string("\xff\xff\xff\xff", 4));
+    Reader null_bytes(null_length);
     EXPECT_EQ(null_bytes.byte_string(), ByteString{});
 }
 
