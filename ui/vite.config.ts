@@ -15,7 +15,7 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
   },
   test: {
-    environment: "jsdom",
+    environment: "node",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     benchmark: { include: ["src/**/*.bench.ts"] },
   },

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppSettings, Project, SourceConfig, Trace, TraceData, Variable } from "../api/types";
 import { callsOf, handle, invoke, requestClose, resetShell } from "../testing/fakeShell";

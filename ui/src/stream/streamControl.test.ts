@@ -112,6 +112,18 @@ describe("start", () => {
     expect(logTexts("t1")).toEqual(["metadata \u2014 1 variables [a]", "metadata \u2014 1 variables [a]", "batch t=2 \u2014 a=1.000"]);
   });
 
+  it("ignores the refusal of a superseded start", async () => {
+    let refuse!: () => void;
+    handle("start_stream", () => new Promise((_resolve, reject) => (refuse = () => reject({ Other: "superseded" }))));
+    const first = start(project, trace("t1"));
+    handle("start_stream", () => null);
+    await start(project, trace("t1"));
+    send(1, { event: "metadata", variables: [] });
+    refuse();
+    await first;
+    expect(session("t1")).toMatchObject({ live: true, error: null });
+  });
+
   it("logs a null sample without failing", async () => {
     await start(project, trace("t1"));
     send(0, { event: "metadata", variables: [meta("a")] }, { event: "batch", timestamp: 3, samples: [{ variableId: "a", value: null }] });
