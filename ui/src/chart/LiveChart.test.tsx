@@ -54,7 +54,8 @@ import { LiveChart } from "./LiveChart";
 let resize: (height: number) => void = () => {};
 class FakeResizeObserver {
   constructor(private callback: ResizeObserverCallback) {
-    resize = (height) => this.callback([{ contentRect: { height } } as ResizeObserverEntry], this as unknown as ResizeObserver);
+    resize = (height) =>
+      this.callback([{ contentRect: { width: 1000, height } } as ResizeObserverEntry], this as unknown as ResizeObserver);
   }
   observe() {}
   disconnect() {}
@@ -69,6 +70,15 @@ const project = (variables: Variable[]): Project => ({
   traces: [{ id: "t", name: "t", source: {} as Project["traces"][0]["source"], variables }],
 });
 const session = () => useSessions.getState().sessions.t;
+
+// Frames run when a test says so.
+let frames: FrameRequestCallback[] = [];
+const nextFrame = () =>
+  act(() => {
+    const due = frames;
+    frames = [];
+    due.forEach((callback) => callback(performance.now()));
+  });
 const click = (offsetX: number, offsetY: number) => act(() => fake.chart.clickHandlers.forEach((handler) => handler({ offsetX, offsetY })));
 const lastOption = () => fake.chart.options.at(-1)!.option as { series: { name: string; data: unknown[] }[] };
 
@@ -81,11 +91,15 @@ async function render(variables: Variable[]) {
   root = createRoot(container);
   await act(async () => root.render(<LiveChart />));
   await act(async () => resize(600));
+  nextFrame();
 }
 
 beforeEach(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
   vi.stubGlobal("ResizeObserver", FakeResizeObserver);
+  frames = [];
+  vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+  vi.stubGlobal("cancelAnimationFrame", () => {});
   Object.assign(fake.chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false });
   fake.chart.handlers.clear();
   fake.chart.clickHandlers.clear();
@@ -98,16 +112,23 @@ afterEach(() => {
 });
 
 describe("LiveChart", () => {
-  it("redraws once per batch with the four rebuilt parts replaced", async () => {
+  it("redraws once per frame with the newest batch, the four rebuilt parts replaced", async () => {
     await render([variable("a")]);
     act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60));
+    nextFrame();
     const before = fake.chart.options.length;
     act(() => useSessions.getState().appendBatch("t", { timestamp: 1000, samples: [{ variableId: "a", value: 1 }] }));
+    nextFrame();
+    expect(fake.chart.options.length).toBe(before + 1);
+    act(() => useSessions.getState().appendBatch("t", { timestamp: 1010, samples: [{ variableId: "a", value: 1.5 }] }));
     act(() => useSessions.getState().appendBatch("t", { timestamp: 1020, samples: [{ variableId: "a", value: 2 }] }));
+    expect(fake.chart.options.length).toBe(before + 1);
+    nextFrame();
     expect(fake.chart.options.length).toBe(before + 2);
     expect(fake.chart.options.at(-1)!.opts).toEqual({ replaceMerge: ["series", "xAxis", "yAxis", "grid"] });
     expect(lastOption().series[0].data).toEqual([
       [1000, 1],
+      [1010, 1.5],
       [1020, 2],
     ]);
   });
@@ -145,6 +166,19 @@ describe("LiveChart", () => {
     act(() => useSessions.getState().setLive("t", true));
     act(() => fake.chart.handlers.get("datazoom")!());
     expect(session().follow).toBe(false);
+  });
+
+  it("thins a long window for drawing, finer inside the zoom range", async () => {
+    await render([variable("a")]);
+    const points = Array.from({ length: 100_000 }, (_, i) => [i * 10, Math.sin(i)] as [number, number]);
+    fake.chart.zoomWindow = [0, 100_000];
+    act(() => useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, { lastTs: null, refA: null, refB: null, buffers: { a: points } }));
+    nextFrame();
+    const drawn = lastOption().series[0].data as [number, number][];
+    expect(drawn.length).toBeLessThan(3000);
+    expect(drawn[0]).toBe(points[0]);
+    expect(drawn.at(-1)).toBe(points.at(-1));
+    expect(drawn.filter(([ts]) => ts <= 100_000).length).toBeGreaterThan(400);
   });
 
   it("a jump centres the window on the time, keeping its span, also twice to the same time", async () => {

@@ -1,40 +1,77 @@
 // The live chart of the selected trace: the overview grid and one grid per
 // row variable on a shared, zoomable time axis.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Variable } from "../api/types";
 import { currentTraceId, useCurrentTrace } from "../stores/projects";
 import { useMeasures } from "../stores/measures";
 import { sessionDefaults, useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { readChartColors } from "./chartColors";
-import { buildChartOption, visibleVariables } from "./chartOption";
+import { buildChartOption, visibleVariables, type ChartInputs } from "./chartOption";
 import { echarts, type ChartInstance } from "./echarts";
-import { gridIndexAt, gridLeft, layoutGrids, type GridLayout } from "./layout";
+import { gridIndexAt, gridLeft, gridRight, layoutGrids, type GridLayout } from "./layout";
 import { levelColors, variableLabel, variableLevel } from "./levels";
+import { thinForDrawing, type TimeRange } from "./thinning";
 
 const rebuiltEveryRedraw = ["series", "xAxis", "yAxis", "grid"];
 const emptyBuffers = {};
+const pixelsPerBucket = 2;
 
 interface ZoomModel {
   getValueRange(axisDim: string, axisIndex: number): [number, number] | undefined;
 }
 
-function currentZoomWindow(chart: ChartInstance): [number, number] | null {
+function currentZoomWindow(chart: ChartInstance): TimeRange | null {
   const model = (chart as unknown as { getModel(): { getComponent(type: string, index: number): ZoomModel | undefined } })
     .getModel()
     .getComponent("dataZoom", 0);
   const range = model?.getValueRange("x", 0);
   if (!range || typeof range[0] !== "number" || typeof range[1] !== "number" || !(range[1] > range[0])) return null;
-  return range;
+  return { from: range[0], to: range[1] };
+}
+
+interface Drawing {
+  inputs: ChartInputs;
+  layout: GridLayout;
+  plotWidth: number;
+}
+
+/** The time range the next redraw shows: the follow window while following, else where the zoom is. */
+function shownRange(chart: ChartInstance, { live, follow, lastTs, windowMs }: ChartInputs): TimeRange | null {
+  if (live && follow && lastTs !== null) return { from: lastTs - windowMs, to: lastTs };
+  return currentZoomWindow(chart);
+}
+
+const sameRange = (a: TimeRange | null, b: TimeRange | null, tolerance: number) =>
+  a === b || (a !== null && b !== null && Math.abs(a.from - b.from) <= tolerance && Math.abs(a.to - b.to) <= tolerance);
+
+/**
+ * One redraw. The buffers are thinned for the range about to be shown; when
+ * the zoom ends up elsewhere (a new trace's data moved it), true asks for one
+ * more redraw thinned for where it is now.
+ */
+function redraw(chart: ChartInstance, { inputs, layout, plotWidth }: Drawing): boolean {
+  const buckets = Math.ceil(plotWidth / pixelsPerBucket);
+  const view = shownRange(chart, inputs);
+  const buffers = Object.fromEntries(
+    Object.entries(inputs.buffers).map(([key, points]) => [key, thinForDrawing(points, view, buckets)]),
+  );
+  chart.setOption(buildChartOption({ ...inputs, buffers }, layout, readChartColors()), { replaceMerge: rebuiltEveryRedraw });
+  if (inputs.live && inputs.follow) return false;
+  const now = currentZoomWindow(chart);
+  const bucketWidth = now ? (now.to - now.from) / Math.max(buckets, 1) : 0;
+  return now !== null && !sameRange(view, now, bucketWidth);
 }
 
 /** Turns every user zoom into "stop following"; the chart's own zoom actions are marked beforehand. */
-function watchZoom(chart: ChartInstance, ownZoom: { current: boolean }): void {
+function watchZoom(chart: ChartInstance, ownZoom: { current: boolean }, requestRedraw: () => void): void {
   chart.on("datazoom", () => {
     const own = ownZoom.current;
     ownZoom.current = false;
     const traceId = currentTraceId();
     if (!own && traceId) useSessions.getState().setFollow(traceId, false);
+    // The new range needs its own thinning.
+    requestRedraw();
   });
 }
 
@@ -81,8 +118,10 @@ export function LiveChart() {
   const layoutRef = useRef<GridLayout | null>(null);
   const ownZoom = useRef(false);
   const lastJump = useRef(0);
+  const pendingFrame = useRef<number | null>(null);
+  const drawingRef = useRef<Drawing | null>(null);
   const [ready, setReady] = useState(false);
-  const [height, setHeight] = useState(0);
+  const [size, setSize] = useState({ width: 0, height: 0 });
 
   const buffers = session?.buffers ?? emptyBuffers;
   const live = session?.live ?? sessionDefaults.live;
@@ -96,37 +135,57 @@ export function LiveChart() {
   const jump = session?.jump ?? null;
 
   const { overview, rows } = useMemo(() => visibleVariables(trace), [trace]);
-  const layout = useMemo(() => layoutGrids(height, rows.length, overview.length), [height, rows.length, overview.length]);
+  const layout = useMemo(
+    () => layoutGrids(size.height, rows.length, overview.length),
+    [size.height, rows.length, overview.length],
+  );
+  drawingRef.current = {
+    inputs: { trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures },
+    layout,
+    plotWidth: size.width - gridLeft - gridRight,
+  };
+
+  // Batches may come faster than frames: every change asks for a redraw, and
+  // the next frame draws once with whatever is newest by then.
+  const requestRedraw = useCallback(() => {
+    if (pendingFrame.current !== null) return;
+    pendingFrame.current = requestAnimationFrame(() => {
+      pendingFrame.current = null;
+      const chart = chartRef.current;
+      const drawing = drawingRef.current;
+      if (!chart || !drawing) return;
+      layoutRef.current = drawing.layout;
+      if (redraw(chart, drawing)) requestRedraw();
+    });
+  }, []);
 
   useEffect(() => {
     const element = elementRef.current!;
     const chart = echarts.init(element);
     chartRef.current = chart;
-    watchZoom(chart, ownZoom);
+    watchZoom(chart, ownZoom, requestRedraw);
     const stopClicks = measureClicks(chart, layoutRef);
     const observer = new ResizeObserver(([entry]) => {
       chart.resize();
-      setHeight(entry.contentRect.height);
+      setSize({ width: entry.contentRect.width, height: entry.contentRect.height });
     });
     observer.observe(element);
     setReady(true);
     return () => {
       observer.disconnect();
       stopClicks();
+      if (pendingFrame.current !== null) cancelAnimationFrame(pendingFrame.current);
+      pendingFrame.current = null;
       chart.dispose();
       chartRef.current = null;
       setReady(false);
     };
-  }, []);
+  }, [requestRedraw]);
 
   useEffect(() => {
-    const chart = chartRef.current;
-    if (!ready || !chart) return;
-    layoutRef.current = layout;
-    const inputs = { trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures };
-    chart.setOption(buildChartOption(inputs, layout, readChartColors()), { replaceMerge: rebuiltEveryRedraw });
+    if (ready) requestRedraw();
     // The accent is read through the theme properties; it only has to trigger the redraw.
-  }, [ready, trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures, layout, accent, customAccent]);
+  }, [ready, requestRedraw, trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures, layout, size.width, accent, customAccent]);
 
   useEffect(() => {
     const chart = chartRef.current;
@@ -135,7 +194,7 @@ export function LiveChart() {
     useSessions.getState().setFollow(traceId, false);
     const shown = currentZoomWindow(chart);
     if (!shown) return;
-    const half = (shown[1] - shown[0]) / 2;
+    const half = (shown.to - shown.from) / 2;
     ownZoom.current = true;
     chart.dispatchAction({ type: "dataZoom", startValue: jump.ts - half, endValue: jump.ts + half });
   }, [ready, jump, traceId]);

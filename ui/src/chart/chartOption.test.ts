@@ -73,6 +73,11 @@ describe("grids and series", () => {
     ]);
   });
 
+  it("gives every series an id of its own, also for two variables with the same id", () => {
+    const result = option([variable("a"), variable("a"), variable("r", { area: "perRow" })]) as unknown as { series: { id: string }[] };
+    expect(result.series.map((s) => s.id)).toEqual(["overview:0", "overview:1", markersSeriesName, "row:0"]);
+  });
+
   it("draws the buffer of the alias, shared by two variables with the same alias", () => {
     const points: Point[] = [[1, 2]];
     const result = option([variable("a", { alias: "flow" }), variable("b", { alias: "flow" })], { buffers: { flow: points, a: [[9, 9]] } });
@@ -80,9 +85,9 @@ describe("grids and series", () => {
     expect(result.series[1].data).toBe(points);
   });
 
-  it("gives an overview series a silent mark line only when it has items", () => {
+  it("gives an overview series a silent mark line, empty without thresholds or find markers", () => {
     const result = option([variable("a"), variable("b", { warnThreshold: 5, critThreshold: 9 })]);
-    expect(result.series[0].markLine).toBeUndefined();
+    expect(result.series[0].markLine!.data).toEqual([]);
     expect(result.series[1].markLine!.silent).toBe(true);
     expect(result.series[1].markLine!.data.map((item) => item.yAxis)).toEqual([5, 9]);
   });
@@ -95,7 +100,7 @@ describe("grids and series", () => {
     const result = option(variables, { find: { variableId: "b", op: "gt", value: 0, events, total: 900 } });
     const marks = result.series[seriesIndex].markLine!.data.filter((item) => (item.lineStyle as { color: string }).color === "#a78bfa");
     expect(marks).toHaveLength(count);
-    expect(result.series[0].markLine).toBeUndefined();
+    expect(result.series[0].markLine!.data).toEqual([]);
   });
 
   it("puts no find markers on a hidden variable", () => {
@@ -103,7 +108,7 @@ describe("grids and series", () => {
       find: { variableId: "b", op: "gt", value: 0, events: [[1, 1]], total: 1 },
     });
     expect(result.series.map((s) => s.name)).toEqual(["a", markersSeriesName]);
-    expect(result.series[0].markLine).toBeUndefined();
+    expect(result.series[0].markLine!.data).toEqual([]);
   });
 });
 

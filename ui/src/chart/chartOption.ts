@@ -107,8 +107,11 @@ function markLine(data: MarkLineItem[], silent: boolean) {
   return { silent, symbol: "none", animation: false, data };
 }
 
-function lineSeries(variable: Variable, axisIndex: number, inputs: ChartInputs, marks: MarkLineItem[], silent: boolean) {
+// Series carry ids so that a redraw updates the chart's existing series in
+// place; every key is given each time, since kept series keep what is left out.
+function lineSeries(id: string, variable: Variable, axisIndex: number, inputs: ChartInputs, marks: MarkLineItem[], silent: boolean) {
   return {
+    id,
     name: variableLabel(variable),
     type: "line",
     xAxisIndex: axisIndex,
@@ -117,7 +120,7 @@ function lineSeries(variable: Variable, axisIndex: number, inputs: ChartInputs, 
     lineStyle: { width: 1.5, color: variable.color },
     itemStyle: { color: variable.color },
     data: inputs.buffers[variableKey(variable)] ?? [],
-    ...(marks.length > 0 ? { markLine: markLine(marks, silent) } : {}),
+    markLine: markLine(marks, silent),
   };
 }
 
@@ -141,10 +144,12 @@ export function buildChartOption(inputs: ChartInputs, layout: GridLayout, colors
     grids.push({ left: gridLeft, right: gridRight, top: layout.overview.top, height: layout.overview.height });
     xAxes.push(timeAxis(0, rows.length === 0, colors));
     yAxes.push(overviewAxis(overview, inputs, colors));
-    for (const variable of overview) {
-      series.push(lineSeries(variable, 0, inputs, [...thresholdMarkLines(variable), ...findMarks(variable, inputs.find)], true));
-    }
+    overview.forEach((variable, i) => {
+      const marks = [...thresholdMarkLines(variable), ...findMarks(variable, inputs.find)];
+      series.push(lineSeries(`overview:${i}`, variable, 0, inputs, marks, true));
+    });
     series.push({
+      id: markersSeriesName,
       name: markersSeriesName,
       type: "line",
       xAxisIndex: 0,
@@ -165,7 +170,7 @@ export function buildChartOption(inputs: ChartInputs, layout: GridLayout, colors
       ...thresholdMarkLines(variable),
       ...findMarks(variable, inputs.find),
     ];
-    series.push({ ...lineSeries(variable, index, inputs, [], false), markLine: markLine(marks, false) });
+    series.push(lineSeries(`row:${i}`, variable, index, inputs, marks, false));
   });
 
   const zoomAxes = grids.map((_, i) => i);
