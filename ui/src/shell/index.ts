@@ -12,9 +12,9 @@
 // - A channel travels inside the arguments as {"$channel": N}. The shell delivers its
 //   messages as "kqx:channel" events {id, first, messages, closed}: `messages` is the text
 //   of a JSON array, `first` numbers its first message, so the handler sees them in
-//   sending order; `closed` says the core let go of the channel after these. A channel
-//   reference the shell cannot use is refused with the text "invalid channel reference:
-//   expected {"$channel": N} with N a positive integer below 2^53".
+//   sending order; `closed` says the core let go of the channel after these. N is a
+//   positive integer below 2^53; another reference is refused with "invalid args
+//   `channel` for command `<command>`: invalid channel reference: ..." and the cause.
 
 type ScriptHandler = { postMessage(message: unknown): Promise<unknown> };
 
@@ -114,8 +114,30 @@ export class Channel<T = unknown> {
   }
 }
 
-type CloseRequest = { prevented: boolean; waits: Promise<unknown>[] };
 type CloseRequestedEvent = { preventDefault(): void };
+type CloseHandler = (event: CloseRequestedEvent) => void | Promise<void>;
+
+const closeHandlers = new Set<CloseHandler>();
+let listeningForClose = false;
+
+// The shell raises "kqx:close-requested" with the request's id. Taking it (cancelling the
+// event) keeps the window open until every handler has run; the answer then says whether
+// one of them prevented the close.
+function listenForCloseRequests() {
+  if (listeningForClose) return;
+  listeningForClose = true;
+  window.addEventListener("kqx:close-requested", (event) => {
+    if (closeHandlers.size === 0) return;
+    event.preventDefault();
+    const id = (event as CustomEvent<number>).detail;
+    let prevented = false;
+    const closeEvent = { preventDefault: () => void (prevented = true) };
+    const runs = [...closeHandlers].map((handler) => Promise.resolve().then(() => handler(closeEvent)));
+    void Promise.allSettled(runs)
+      .then(() => shellHandler().postMessage({ closeAnswer: id, prevented }))
+      .catch(() => {});
+  });
+}
 
 /** The application's window; sizes are physical pixels. */
 export const appWindow = {
@@ -129,14 +151,11 @@ export const appWindow = {
   setSize: (width: number, height: number) => shellCall<void>("window|set_size", { width, height }),
   startDragging: () => shellCall<void>("window|start_dragging"),
   /** The handler runs on every close request; the window stays open if it prevents the default. */
-  onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<() => void> {
-    const listener = (event: Event) => {
-      const request = (event as CustomEvent<CloseRequest>).detail;
-      const closeEvent = { preventDefault: () => void (request.prevented = true) };
-      request.waits.push(Promise.resolve().then(() => handler(closeEvent)));
-    };
-    window.addEventListener("kqx:close-requested", listener);
-    return Promise.resolve(() => window.removeEventListener("kqx:close-requested", listener));
+  onCloseRequested(handler: CloseHandler): Promise<() => void> {
+    const registered: CloseHandler = (event) => handler(event);
+    closeHandlers.add(registered);
+    listenForCloseRequests();
+    return Promise.resolve(() => void closeHandlers.delete(registered));
   },
 };
 

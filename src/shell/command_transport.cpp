@@ -1,0 +1,105 @@
+#include "shell/command_transport.h"
+
+#include <libsoup/soup.h>
+
+#include "shell/gobject_ptr.h"
+#include "shell/main_thread.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* reply_header = "Kqx-Reply";
+constexpr std::string_view lost_reply = "\"the command ended without a reply\"";
+
+// The one reply of a call. Whoever answers first wins; a call whose every copy of the
+// reply function is dropped unanswered is rejected instead of hanging the page.
+class PendingReply {
+public:
+    PendingReply(std::weak_ptr<CommandTransport> transport, WebKitURISchemeRequest* request)
+        : transport_(std::move(transport)), request_(retain(request)) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() { answer(false, std::string(lost_reply)); }
+
+    void answer(bool ok, std::string json) {
+        if (answered_.exchange(true)) return;
+        post_to_main([transport = transport_, request = std::shared_ptr<WebKitURISchemeRequest>(
+                                                  request_.release(), GObjectUnref{}),
+                      ok, json = std::move(json)]() mutable {
+            if (const auto alive = transport.lock()) alive->finish(request.get(), ok, std::move(json));
+        });
+    }
+
+private:
+    std::weak_ptr<CommandTransport> transport_;
+    GObjectPtr<WebKitURISchemeRequest> request_;
+    std::atomic<bool> answered_{false};
+};
+
+void free_string(gpointer text) { delete static_cast<std::string*>(text); }
+
+}  // namespace
+
+std::string read_request_body(WebKitURISchemeRequest* request) {
+    std::string body;
+    auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) return body;
+    constexpr gsize chunk = 1 << 20;
+    for (;;) {
+        const std::size_t used = body.size();
+        body.resize(used + chunk);
+        const gssize read = g_input_stream_read(stream.get(), body.data() + used, chunk, nullptr, nullptr);
+        body.resize(used + static_cast<std::size_t>(std::max<gssize>(read, 0)));
+        if (read <= 0) break;
+    }
+    return body;
+}
+
+void respond(WebKitURISchemeRequest* request, int status, std::string body, std::string_view content_type,
+             std::initializer_list<std::pair<const char*, const char*>> headers) {
+    auto* owned = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_string, owned);
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+    auto response = adopt(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+    const std::string type(content_type);
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    // The page reads the type from the headers, which the content type alone does not fill.
+    SoupMessageHeaders* all = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(all, "Content-Type", type.c_str());
+    for (const auto& [name, value] : headers) soup_message_headers_append(all, name, value);
+    webkit_uri_scheme_response_set_http_headers(response.get(), all);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void CommandTransport::invoke(WebKitURISchemeRequest* request, std::string name) {
+    auto pending = std::make_shared<PendingReply>(weak_from_this(), request);
+    Invocation call;
+    call.name = std::move(name);
+    call.args_json = read_request_body(request);
+    call.open_channel = [channels = channels_](std::int64_t id) { return channels->open(id); };
+    call.reply = [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); };
+    dispatch_(std::move(call));
+}
+
+void CommandTransport::finish(WebKitURISchemeRequest* request, bool ok, std::string json) {
+    if (json.size() < park_threshold) {
+        respond(request, 200, std::move(json), "application/json", {{reply_header, ok ? "ok" : "error"}});
+        return;
+    }
+    const std::uint64_t ticket = next_ticket_++;
+    parked_.emplace(ticket, ParkedReply{ok, std::move(json)});
+    respond(request, 200, std::to_string(ticket), "application/json", {{reply_header, "ticket"}});
+}
+
+std::optional<ParkedReply> CommandTransport::take(std::uint64_t ticket) {
+    const auto found = parked_.find(ticket);
+    if (found == parked_.end()) return std::nullopt;
+    ParkedReply reply = std::move(found->second);
+    parked_.erase(found);
+    return reply;
+}
+
+}  // namespace shell
