@@ -1,0 +1,36 @@
+#pragma once
+// The raw telegrams of a TCP device for the preview, with which the user finds the dot paths
+// of a device: every received line goes to a callback, unparsed, until a time limit, a line
+// limit, the end of the connection or the callback stops it.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "result.h"
+
+// One captured line.
+struct TcpPreviewLine {
+    std::int64_t ts = 0;     // ms since the Unix epoch, taken just before the line is handed on
+    std::string text;        // without its line feed (a carriage return stays); invalid UTF-8 replaced
+    bool valid_json = false; // the text is exactly one JSON value
+    bool operator==(const TcpPreviewLine&) const = default;
+};
+
+// The compact JSON form {"ts":…,"text":…,"validJson":…}, the whole preview message of a line.
+std::string preview_line_json(const TcpPreviewLine& line);
+
+// Takes one line; false ends the capture (the receiving side is gone).
+using TelegramLineCallback = std::function<bool(TcpPreviewLine)>;
+
+// Connects like the source, then hands lines to on_line, in arrival order, until the device
+// closes the connection, max_lines lines were delivered (at least one is), on_line refuses a
+// line, or nothing has been waiting since window_ms after the connection was made. Fails when
+// the connection cannot be made or a wait or read fails; lines delivered stay delivered.
+// Abandoning it closes the connection and delivers nothing more.
+asio::awaitable<Result<void>> capture_telegrams(std::string host, std::uint16_t port, std::uint64_t connect_timeout_ms,
+                                                std::size_t max_lines, std::uint64_t window_ms,
+                                                TelegramLineCallback on_line);
