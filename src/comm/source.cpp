@@ -1,5 +1,6 @@
 #include "comm/source.h"
 
+#include "comm/opcua_source.h"
 #include "comm/sim_source.h"
 #include "comm/tcp_source.h"
 
@@ -14,12 +15,16 @@ Result<std::unique_ptr<CommunicationSource>> boxed(Result<std::unique_ptr<Source
 }  // namespace
 
 Result<std::unique_ptr<CommunicationSource>> create_source(const SourceConfig& config,
-                                                           [[maybe_unused]] const std::filesystem::path& pki_dir) {
+                                                           const std::filesystem::path& pki_dir) {
     switch (config.kind) {
     case SourceKind::Sim: return boxed(SimSource::create(config.sim));
     case SourceKind::Tcp: return std::unique_ptr<CommunicationSource>(std::make_unique<TcpSource>(config.tcp));
     case SourceKind::S7: return AppError::other("s7 sources are not available in this build");
-    case SourceKind::OpcUa: return AppError::other("opc ua sources are not available in this build");
+    case SourceKind::OpcUa: {
+        std::optional<std::filesystem::path> cert_dir;
+        if (!pki_dir.empty()) cert_dir = pki_dir;
+        return std::unique_ptr<CommunicationSource>(std::make_unique<OpcUaSource>(config.opcua, std::move(cert_dir)));
+    }
     }
     return AppError::other("unknown source kind");
 }

@@ -101,7 +101,9 @@ asio::awaitable<Result<Response>> SessionCore::call(const Request& request) {
 
 asio::awaitable<Result<Response>> SessionCore::call(const Request& request, std::chrono::milliseconds timeout) {
     if (!channel_ || !channel_->is_open()) {
-        co_return AppError::other("BadSessionClosed: " + (end_reason_.empty() ? "the session is not connected" : end_reason_));
+        if (channel_ && !channel_->closed_reason().empty()) co_return AppError::other(channel_->closed_reason());
+        if (!end_reason_.empty()) co_return AppError::other(end_reason_);
+        co_return AppError::other("BadSessionClosed: the session is not connected");
     }
     auto response = co_await channel_->call(request, authentication_token_, timeout);
     if (response) last_activity_ = Clock::now();
