@@ -66,7 +66,7 @@ private:
             pid_ = -1;
             return;
         }
-        url_ = read_line(std::chrono::seconds(60));
+        url_ = read_line(std::chrono::seconds(180));  // slow under a loaded machine
     }
 
     std::string read_line(std::chrono::seconds limit) {

@@ -240,4 +240,84 @@ TEST_F(OpcUaSourceLostServerTest, RestartedServerIsReadAgain) {
     ASSERT_TRUE(run(source.stop()));
 }
 
+TEST_F(OpcUaSourceTest, SubscribeModeDeliversTheCounterInRisingOrder) {
+    OpcUaSource source = make_source(config_for(peer->url(), {signal("counter", "ns=1;s=Counter"), signal("level", "i=2267")},
+                                                OpcUaReadMode::Subscribe, 200));
+    ASSERT_TRUE(run(source.start()));
+    auto first = run(source.poll());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(value_of(*first, "level"), 255.0);  // seeded by the initial Read
+    std::vector<double> counters;
+    for (int i = 0; i < 10; ++i) {
+        run(runtime::sleep_for(200ms));
+        auto batch = run(source.poll());
+        ASSERT_TRUE(batch);
+        ASSERT_TRUE(value_of(*batch, "counter"));
+        counters.push_back(*value_of(*batch, "counter"));
+    }
+    EXPECT_TRUE(std::is_sorted(counters.begin(), counters.end()));
+    EXPECT_GT(counters.back(), counters.front() + 10);  // notifications keep arriving
+    ASSERT_TRUE(run(source.stop()));
+}
+
+TEST_F(OpcUaSourceTest, RefusedMonitoredItemIsLoggedAndTheOthersStream) {
+    LogCapture log(log_target);
+    OpcUaVariableSpec unknown{"x", "X", std::nullopt, "#fff", "ns=1;s=NoSuchNode"};
+    OpcUaSource source = make_source(config_for(
+        peer->url(), {signal("counter", "ns=1;s=Counter"), signal("level", "i=2267"), unknown}, OpcUaReadMode::Subscribe, 100));
+    ASSERT_TRUE(run(source.start()));
+    EXPECT_EQ(warnings(log), std::vector<std::string>{"opc ua monitored item 3 ('X') failed: BadNodeIdUnknown"});
+    run(runtime::sleep_for(300ms));
+    auto batch = run(source.poll());
+    ASSERT_TRUE(batch);
+    EXPECT_TRUE(value_of(*batch, "counter"));
+    EXPECT_FALSE(value_of(*batch, "x"));
+    ASSERT_TRUE(run(source.stop()));
+}
+
+TEST_F(OpcUaSourceTest, SubscribeModeRefusesAnInvalidNodeIdAtStart) {
+    OpcUaSource bad = make_source(config_for(peer->url(), {signal("bad", "ns=1,s=x")}, OpcUaReadMode::Subscribe));
+    auto started = run(bad.start());
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().text(), "opc ua config has an invalid node id");
+}
+
+TEST_F(OpcUaSourceLostServerTest, KilledServerEndsTheSubscriptionAfterTenFailedCycles) {
+    ASSERT_FALSE(own_peer.url().empty());
+    LogCapture log(log_target);
+    OpcUaSource source = make_source(config_for(own_peer.url(), {signal("counter", "ns=1;s=Counter")}, OpcUaReadMode::Subscribe, 100));
+    ASSERT_TRUE(run(source.start()));
+    ASSERT_TRUE(run(source.poll()));
+    own_peer.kill();
+    run(runtime::sleep_for(500ms));  // the session's loop sees the connection go
+    const auto batches = poll_until_given_up(source, 20);
+    EXPECT_EQ(batches.size(), 9u);
+    const auto lines = warnings(log);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "opc ua " + own_peer.url() + ": opc ua: connection to " + own_peer.url() + " lost");
+}
+
+TEST_F(OpcUaSourceLostServerTest, RestartedServerResumesTheSubscription) {
+    ASSERT_FALSE(own_peer.url().empty());
+    OpcUaSource source = make_source(config_for(own_peer.url(), {signal("counter", "ns=1;s=Counter")}, OpcUaReadMode::Subscribe, 100));
+    ASSERT_TRUE(run(source.start()));
+    own_peer.kill();
+    run(runtime::sleep_for(500ms));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(run(source.poll()));
+    own_peer.restart();
+    ASSERT_FALSE(own_peer.url().empty());
+    const std::int64_t restarted = now_ms();
+    std::vector<double> counters;
+    for (int i = 0; i < 20 && counters.size() < 3; ++i) {
+        auto batch = run(source.poll());
+        ASSERT_TRUE(batch) << "gave up after the restart";
+        auto counter = value_of(*batch, "counter");
+        if (counter && batch->timestamp >= restarted) counters.push_back(*counter);
+        run(runtime::sleep_for(200ms));
+    }
+    ASSERT_EQ(counters.size(), 3u);
+    EXPECT_LT(counters.front(), counters.back());
+    ASSERT_TRUE(run(source.stop()));
+}
+
 }  // namespace
