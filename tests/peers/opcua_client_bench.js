@@ -7,7 +7,7 @@
 const emit = process.stdout.write.bind(process.stdout);
 process.stdout.write = process.stderr.write.bind(process.stderr);
 const readline = require("readline");
-const { OPCUAClient, AttributeIds, TimestampsToReturn } = require("node-opcua");
+const { OPCUAClient, AttributeIds } = require("node-opcua");
 
 async function main() {
   const [endpoint, ...nodeIds] = process.argv.slice(2);
@@ -19,7 +19,7 @@ async function main() {
   readline.createInterface({ input: process.stdin }).on("line", async () => {
     const started = process.hrtime.bigint();
     try {
-      await session.read(nodesToRead, 0, TimestampsToReturn.Server);
+      await session.read(nodesToRead, 0);
       emit(`${process.hrtime.bigint() - started}\n`);
     } catch (error) {
       emit(`error: ${error.message}\n`);
