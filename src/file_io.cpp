@@ -90,4 +90,18 @@ Result<void> write_atomically(const std::filesystem::path& path, std::string_vie
     return success();
 }
 
+bool is_not_found(const AppError& error) { return error == AppError::from_errno(ENOENT); }
+
+Result<void> create_directories(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return AppError::from_error_code(error);
+    return success();
+}
+
+Result<void> remove_if_exists(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return AppError::from_errno(errno);
+    return success();
+}
+
 }  // namespace file_io

@@ -17,4 +17,13 @@ Result<std::string> read_all(const std::filesystem::path& path);
 // full disk leaves either the old content or the new one, never a truncated file.
 Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// True when a read or removal failed because the file does not exist.
+bool is_not_found(const AppError& error);
+
+// Creates the directory and any missing parents; an existing directory is no error.
+Result<void> create_directories(const std::filesystem::path& path);
+
+// Removes the file; one that does not exist is no error, any other failure is Io.
+Result<void> remove_if_exists(const std::filesystem::path& path);
+
 }  // namespace file_io

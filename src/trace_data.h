@@ -2,13 +2,16 @@
 // Recordings of traces and the trace files they are exported to.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "json/json.h"
 #include "models.h"
+#include "result.h"
 
 // One recorded point: [time in ms since the Unix epoch, value].
 using TracePoint = std::pair<std::int64_t, double>;
@@ -22,6 +25,14 @@ struct TraceData {
     bool operator==(const TraceData&) const = default;
 };
 
+// The three times are not defaulted: the array form needs all four elements.
+constexpr auto json_schema(json::Tag<TraceData>) {
+    return json::record<TraceData>("TraceData", json::nullable("lastTs", &TraceData::last_ts),
+                                   json::nullable("refA", &TraceData::ref_a),
+                                   json::nullable("refB", &TraceData::ref_b),
+                                   json::required("buffers", &TraceData::buffers));
+}
+
 // The content of a ".trc" file: a recording with the graph variables, no source settings.
 struct TraceFile {
     std::uint32_t version = 1;
@@ -31,3 +42,35 @@ struct TraceFile {
     TraceData data;
     bool operator==(const TraceFile&) const = default;
 };
+
+constexpr auto json_schema(json::Tag<TraceFile>) {
+    return json::record<TraceFile>("TraceFile", json::required("version", &TraceFile::version),
+                                   json::required("name", &TraceFile::name),
+                                   json::required("exportedAt", &TraceFile::exported_at),
+                                   json::required("variables", &TraceFile::variables),
+                                   json::required("data", &TraceFile::data));
+}
+
+// The recordings, one file "{trace id}.json" per trace in the "trace-data" directory.
+class TraceDataStore {
+public:
+    // The directory must exist already; the store only remembers it.
+    explicit TraceDataStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+    [[nodiscard]] Result<void> save(const Uuid& trace_id, const TraceData& data) const;
+    // None when the trace has no recording, or when its file does not read as one
+    // (then with a warning, and the file stays as it is).
+    [[nodiscard]] Result<std::optional<TraceData>> load(const Uuid& trace_id) const;
+    // Removes the trace's recording; a trace without one is no error.
+    [[nodiscard]] Result<void> remove(const Uuid& trace_id) const;
+
+    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path file_for(const Uuid& trace_id) const;
+
+private:
+    std::filesystem::path directory_;
+};
+
+// A user-chosen ".trc" file.
+[[nodiscard]] Result<void> write_trace_file(const std::filesystem::path& path, const TraceFile& file);
+[[nodiscard]] Result<TraceFile> read_trace_file(const std::filesystem::path& path);

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "json/json.h"
+
 // --- Simulator ---------------------------------------------------------------------
 
 struct SinePattern {
@@ -56,10 +58,51 @@ struct BooleanPattern {
     bool operator==(const BooleanPattern&) const = default;
 };
 
+constexpr auto json_schema(json::Tag<SinePattern>) {
+    return json::struct_variant<SinePattern>(
+        "Pattern::Sine", json::required("frequency", &SinePattern::frequency),
+        json::required("amplitude", &SinePattern::amplitude), json::required("offset", &SinePattern::offset),
+        json::required("phase", &SinePattern::phase));
+}
+constexpr auto json_schema(json::Tag<NoisySinePattern>) {
+    return json::struct_variant<NoisySinePattern>(
+        "Pattern::NoisySine", json::required("frequency", &NoisySinePattern::frequency),
+        json::required("amplitude", &NoisySinePattern::amplitude), json::required("offset", &NoisySinePattern::offset),
+        json::required("phase", &NoisySinePattern::phase), json::required("noise", &NoisySinePattern::noise));
+}
+constexpr auto json_schema(json::Tag<RandomWalkPattern>) {
+    return json::struct_variant<RandomWalkPattern>(
+        "Pattern::RandomWalk", json::required("volatility", &RandomWalkPattern::volatility),
+        json::required("offset", &RandomWalkPattern::offset), json::required("min", &RandomWalkPattern::min),
+        json::required("max", &RandomWalkPattern::max));
+}
+constexpr auto json_schema(json::Tag<SawtoothPattern>) {
+    return json::struct_variant<SawtoothPattern>(
+        "Pattern::Sawtooth", json::required("frequency", &SawtoothPattern::frequency),
+        json::required("amplitude", &SawtoothPattern::amplitude), json::required("offset", &SawtoothPattern::offset),
+        json::required("phase", &SawtoothPattern::phase));
+}
+// The two interval keys keep their underscore, unlike every other key.
+constexpr auto json_schema(json::Tag<StepPattern>) {
+    return json::struct_variant<StepPattern>("Pattern::Step", json::required("levels", &StepPattern::levels),
+                                             json::required("min_interval", &StepPattern::min_interval),
+                                             json::required("max_interval", &StepPattern::max_interval));
+}
+constexpr auto json_schema(json::Tag<BooleanPattern>) {
+    return json::struct_variant<BooleanPattern>("Pattern::Boolean",
+                                                json::required("min_interval", &BooleanPattern::min_interval),
+                                                json::required("max_interval", &BooleanPattern::max_interval));
+}
+
 // A simulated waveform; the alternatives stand in the order of their JSON tags
 // "sine", "noisySine", "randomWalk", "sawtooth", "step", "boolean".
 using Pattern =
     std::variant<SinePattern, NoisySinePattern, RandomWalkPattern, SawtoothPattern, StepPattern, BooleanPattern>;
+
+constexpr auto json_schema(json::Tag<Pattern>) {
+    return json::tagged<Pattern>("kind", "Pattern",
+                                 {"sine", "noisySine", "randomWalk", "sawtooth", "step", "boolean"});
+}
 
 struct SimVariableSpec {
     std::string id;
@@ -70,12 +113,25 @@ struct SimVariableSpec {
     bool operator==(const SimVariableSpec&) const = default;
 };
 
+constexpr auto json_schema(json::Tag<SimVariableSpec>) {
+    return json::record<SimVariableSpec>(
+        "SimVariableSpec", json::required("id", &SimVariableSpec::id), json::required("name", &SimVariableSpec::name),
+        json::optional("measureId", &SimVariableSpec::measure_id).defaulted(),
+        json::required("color", &SimVariableSpec::color), json::required("pattern", &SimVariableSpec::pattern));
+}
+
 struct SimConfig {
     std::uint64_t rate_ms = 100;
     std::uint32_t window_secs = 60;
     std::vector<SimVariableSpec> variables;
     bool operator==(const SimConfig&) const = default;
 };
+
+constexpr auto json_schema(json::Tag<SimConfig>) {
+    return json::record<SimConfig>("SimConfig", json::required("rateMs", &SimConfig::rate_ms),
+                                   json::required("windowSecs", &SimConfig::window_secs),
+                                   json::required("variables", &SimConfig::variables));
+}
 
 // --- TCP telegram device -----------------------------------------------------------
 
@@ -88,6 +144,13 @@ struct TcpVariableSpec {
     bool operator==(const TcpVariableSpec&) const = default;
 };
 
+constexpr auto json_schema(json::Tag<TcpVariableSpec>) {
+    return json::record<TcpVariableSpec>(
+        "TcpVariableSpec", json::required("id", &TcpVariableSpec::id), json::required("name", &TcpVariableSpec::name),
+        json::optional("measureId", &TcpVariableSpec::measure_id).defaulted(),
+        json::required("color", &TcpVariableSpec::color), json::required("jsonPath", &TcpVariableSpec::json_path));
+}
+
 // Default-constructed, it is the configuration of a new trace.
 struct TcpConfig {
     std::string host = "127.0.0.1";
@@ -99,9 +162,27 @@ struct TcpConfig {
     bool operator==(const TcpConfig&) const = default;
 };
 
+// Every key is required: only a missing "tcp" key of the source gives the whole default.
+constexpr auto json_schema(json::Tag<TcpConfig>) {
+    return json::record<TcpConfig>(
+        "TcpConfig", json::required("host", &TcpConfig::host), json::required("port", &TcpConfig::port),
+        json::required("rateMs", &TcpConfig::rate_ms), json::required("windowSecs", &TcpConfig::window_secs),
+        json::required("timeoutMs", &TcpConfig::timeout_ms), json::required("variables", &TcpConfig::variables));
+}
+
 // --- Siemens S7 --------------------------------------------------------------------
 
 enum class S7DataType { Bool, Byte, Word, DWord, Int, DInt, Real };
+
+constexpr auto json_schema(json::Tag<S7DataType>) {
+    return json::enumeration<S7DataType>({{S7DataType::Bool, "bool"},
+                                          {S7DataType::Byte, "byte"},
+                                          {S7DataType::Word, "word"},
+                                          {S7DataType::DWord, "dWord"},
+                                          {S7DataType::Int, "int"},
+                                          {S7DataType::DInt, "dInt"},
+                                          {S7DataType::Real, "real"}});
+}
 
 struct S7VariableSpec {
     std::string id;
@@ -115,6 +196,15 @@ struct S7VariableSpec {
     bool operator==(const S7VariableSpec&) const = default;
 };
 
+constexpr auto json_schema(json::Tag<S7VariableSpec>) {
+    return json::record<S7VariableSpec>(
+        "S7VariableSpec", json::required("id", &S7VariableSpec::id), json::required("name", &S7VariableSpec::name),
+        json::optional("measureId", &S7VariableSpec::measure_id).defaulted(),
+        json::required("color", &S7VariableSpec::color), json::required("db", &S7VariableSpec::db),
+        json::required("offset", &S7VariableSpec::offset), json::required("bit", &S7VariableSpec::bit),
+        json::required("dataType", &S7VariableSpec::data_type));
+}
+
 // Default-constructed, it is the configuration of a new trace.
 struct S7Config {
     std::string host = "127.0.0.1";  // an IP address, checked only when connecting
@@ -127,9 +217,22 @@ struct S7Config {
     bool operator==(const S7Config&) const = default;
 };
 
+// Every key is required: only a missing "s7" key of the source gives the whole default.
+constexpr auto json_schema(json::Tag<S7Config>) {
+    return json::record<S7Config>(
+        "S7Config", json::required("host", &S7Config::host), json::required("rack", &S7Config::rack),
+        json::required("slot", &S7Config::slot), json::required("rateMs", &S7Config::rate_ms),
+        json::required("windowSecs", &S7Config::window_secs), json::required("timeoutMs", &S7Config::timeout_ms),
+        json::required("variables", &S7Config::variables));
+}
+
 // --- OPC UA ------------------------------------------------------------------------
 
 enum class OpcUaReadMode { Poll, Subscribe };
+
+constexpr auto json_schema(json::Tag<OpcUaReadMode>) {
+    return json::enumeration<OpcUaReadMode>({{OpcUaReadMode::Poll, "poll"}, {OpcUaReadMode::Subscribe, "subscribe"}});
+}
 
 struct OpcUaVariableSpec {
     std::string id;
@@ -139,6 +242,14 @@ struct OpcUaVariableSpec {
     std::string node_id;  // standard node id text, parsed only by the source
     bool operator==(const OpcUaVariableSpec&) const = default;
 };
+
+constexpr auto json_schema(json::Tag<OpcUaVariableSpec>) {
+    return json::record<OpcUaVariableSpec>(
+        "OpcUaVariableSpec", json::required("id", &OpcUaVariableSpec::id),
+        json::required("name", &OpcUaVariableSpec::name),
+        json::optional("measureId", &OpcUaVariableSpec::measure_id).defaulted(),
+        json::required("color", &OpcUaVariableSpec::color), json::required("nodeId", &OpcUaVariableSpec::node_id));
+}
 
 // Default-constructed, it is the configuration of a new trace.
 struct OpcUaConfig {
@@ -150,9 +261,21 @@ struct OpcUaConfig {
     bool operator==(const OpcUaConfig&) const = default;
 };
 
+constexpr auto json_schema(json::Tag<OpcUaConfig>) {
+    return json::record<OpcUaConfig>(
+        "OpcUaConfig", json::required("endpoint", &OpcUaConfig::endpoint),
+        json::defaulted("readMode", &OpcUaConfig::read_mode), json::required("rateMs", &OpcUaConfig::rate_ms),
+        json::required("windowSecs", &OpcUaConfig::window_secs), json::required("variables", &OpcUaConfig::variables));
+}
+
 // --- The source of a trace ---------------------------------------------------------
 
 enum class SourceKind { Sim, Tcp, S7, OpcUa };
+
+constexpr auto json_schema(json::Tag<SourceKind>) {
+    return json::enumeration<SourceKind>(
+        {{SourceKind::Sim, "sim"}, {SourceKind::Tcp, "tcp"}, {SourceKind::S7, "s7"}, {SourceKind::OpcUa, "opcUa"}});
+}
 
 namespace models {
 // Seven signals of a small process plant, so a new trace streams without any setup.
@@ -168,3 +291,11 @@ struct SourceConfig {
     OpcUaConfig opcua;
     bool operator==(const SourceConfig&) const = default;
 };
+
+// The OPC UA settings sit under "opcua" in lower case, while the kind's text is "opcUa".
+constexpr auto json_schema(json::Tag<SourceConfig>) {
+    return json::record<SourceConfig>(
+        "SourceConfig", json::required("kind", &SourceConfig::kind), json::defaulted("sim", &SourceConfig::sim),
+        json::defaulted("tcp", &SourceConfig::tcp), json::defaulted("s7", &SourceConfig::s7),
+        json::defaulted("opcua", &SourceConfig::opcua));
+}

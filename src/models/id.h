@@ -1,4 +1,0 @@
-#pragma once
-// Project and trace ids.
-
-#include "uuid.h"

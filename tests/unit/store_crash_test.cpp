@@ -1,0 +1,104 @@
+// A process killed in the middle of a save never leaves a file that later reads trip over.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "projects.h"
+#include "temp_dir.h"
+#include "trace_data.h"
+
+namespace {
+
+bool temporary_file_exists(const std::filesystem::path& directory) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) return true;
+    return false;
+}
+
+// Runs `save_forever` in a child process and kills it while one of its writes is under way.
+void kill_during_save(const std::filesystem::path& directory, const std::function<void()>& save_forever) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        save_forever();
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!temporary_file_exists(directory) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+Project large_project(const std::string& name) {
+    Project project = Project::create(name, "a project with many variables");
+    for (int i = 0; i < 20000; ++i)
+        project.traces[0].variables.push_back(
+            {"var-" + std::to_string(i), name + " variable " + std::to_string(i), std::nullopt, Area::PerRow,
+             "bar", "pressure", "#38bdf8", true, 0.0, 10.0 + i, 4, 8.0, 9.5});
+    return project;
+}
+
+TraceData large_recording(double offset) {
+    TraceData data;
+    data.last_ts = 1'700'000'000'000;
+    for (int key = 0; key < 4; ++key) {
+        auto& points = data.buffers["signal-" + std::to_string(key)];
+        for (int i = 0; i < 100'000; ++i) points.emplace_back(1'700'000'000'000 + i * 100, offset + i * 0.25);
+    }
+    return data;
+}
+
+TEST(StoreCrash, KilledProjectSaveLeavesTheOldOrTheNewProject) {
+    TempDir dir;
+    const ProjectStore store(dir.path());
+    const Project first = large_project("first");
+    Project second = first;
+    second.name = "second";
+    second.traces[0].variables.resize(10000);
+    ASSERT_TRUE(store.save(first));
+
+    kill_during_save(dir.path(), [&] {
+        for (;;) {
+            (void)store.save(second);
+            (void)store.save(first);
+        }
+    });
+
+    auto summaries = store.list();
+    ASSERT_TRUE(summaries);
+    ASSERT_EQ(summaries->size(), 1u);
+    auto project = store.get(first.id);
+    ASSERT_TRUE(project) << project.error().display();
+    EXPECT_TRUE(*project == first || *project == second);
+}
+
+TEST(StoreCrash, KilledRecordingSaveLeavesTheOldOrTheNewRecording) {
+    TempDir dir;
+    const TraceDataStore store(dir.path());
+    const Uuid trace_id = Project::create("p", std::nullopt).traces[0].id;
+    const TraceData first = large_recording(0.5);
+    const TraceData second = large_recording(7.5);
+    ASSERT_TRUE(store.save(trace_id, first));
+
+    kill_during_save(dir.path(), [&] {
+        for (;;) {
+            (void)store.save(trace_id, second);
+            (void)store.save(trace_id, first);
+        }
+    });
+
+    auto loaded = store.load(trace_id);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->has_value());
+    EXPECT_TRUE(**loaded == first || **loaded == second);
+}
+
+}  // namespace
