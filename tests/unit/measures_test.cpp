@@ -1,6 +1,7 @@
 // The measure list: seeding, reseeding, ids for new measures and the checks of an upsert.
 #include <gtest/gtest.h>
 
+#include "app_error_print.h"
 #include "file_text.h"
 #include "log_capture.h"
 #include "measures.h"

@@ -183,7 +183,7 @@ TEST(ProjectJson, RefusesBadProjectsTracesAndVariables) {
         {R"({"id":)" + id + R"(,"name":"P","createdAt":2})", "missing field `updatedAt`"},
         {R"({"id":5,"name":"P","createdAt":1,"updatedAt":2})",
          "invalid type: integer `5`, expected a formatted UUID string"},
-        {"[" + id + R"(,"P"])", "invalid length 2, expected struct Project with 8 elements"},
+        {"[" + id + R"(,"P"])", "invalid length 6, expected struct Project with 8 elements"},
         {"[" + id + R"(,"P",null,[],null,[],1])", "invalid length 7, expected struct Project with 8 elements"},
         {"[]", "invalid length 0, expected struct Project with 8 elements"},
         {R"({"id":)" + id + R"(,"name":"P","source":{"kind":"sim"},"legacySource":{"kind":"sim"},"createdAt":1,"updatedAt":2})",

@@ -83,7 +83,10 @@ TEST(SimConfigJson, RefusesBadPatterns) {
         {R"([])", "missing field `kind`"},
         {R"("sine")", "invalid type: string \"sine\", expected internally tagged enum Pattern"},
     };
-    for (const Case& c : cases) expect_error<Pattern>(c.text, c.message);
+    // A pattern is always read as the waveform of a signal.
+    for (const Case& c : cases)
+        expect_error<SimVariableSpec>(std::string(R"({"id":"s","name":"S","color":"c","pattern":)") + c.text + "}",
+                                      c.message);
 }
 
 TEST(SimConfigJson, SignalsAndConfigurationsFollowTheirFieldTables) {

@@ -1,6 +1,7 @@
 // The project store: one file per project, listed newest first, read with migration.
 #include <gtest/gtest.h>
 
+#include "app_error_print.h"
 #include "file_text.h"
 #include "log_capture.h"
 #include "projects.h"
@@ -203,7 +204,7 @@ TEST(ProjectStore, GetWrapsEveryFailureWithTheId) {
     const std::vector<Case> cases = {
         {"no file", "", "IO error: " + os_error_text(ENOENT)},
         {"trailing characters", R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"P","createdAt":1,"updatedAt":2}x)",
-         "JSON error: trailing characters at line 1 column 88"},
+         "JSON error: trailing characters at line 1 column 85"},
         {"not a project", "[]", "JSON error: invalid length 0, expected struct Project with 8 elements at line 1 column 2"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The user's preferences: defaults for every missing key, strict types, the store's directory.
 #include <gtest/gtest.h>
 
+#include "app_error_print.h"
 #include "file_text.h"
 #include "record_json.h"
 #include "settings.h"
@@ -66,7 +67,7 @@ TEST(AppSettingsJson, AWrongTypeFailsTheWholeRead) {
         {R"({"autoFoldProjects":null})", "invalid type: null, expected a boolean"},
         {R"({"accent":null})", "invalid type: null, expected a string"},
         {R"({"lastProjectId":5})", "invalid type: integer `5`, expected a string"},
-        {"[true,true,true,true,true,null,null,null,null]", "invalid length 9, expected fewer elements in array"},
+        {R"([true,true,"sky","#3b82f6",true,null,null,null,null])", "invalid length 9, expected fewer elements in array"},
         {"null", "invalid type: null, expected struct AppSettings"},
         {"7", "invalid type: integer `7`, expected struct AppSettings"},
         {R"("sky")", "invalid type: string \"sky\", expected struct AppSettings"},

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -13,15 +14,19 @@
 
 namespace {
 
-bool temporary_file_exists(const std::filesystem::path& directory) {
+// True once a save has started: a file beside the target appeared, or the target itself
+// changed (which a save that writes in place does first, by truncating it).
+bool save_under_way(const std::filesystem::path& target, std::uintmax_t size_before) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos) return true;
+    if (std::filesystem::file_size(target, error) != size_before) return true;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error))
+        if (entry.path() != target) return true;
     return false;
 }
 
 // Runs `save_forever` in a child process and kills it while one of its writes is under way.
-void kill_during_save(const std::filesystem::path& directory, const std::function<void()>& save_forever) {
+void kill_during_save(const std::filesystem::path& target, const std::function<void()>& save_forever) {
+    const std::uintmax_t size_before = std::filesystem::file_size(target);
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -29,7 +34,7 @@ void kill_during_save(const std::filesystem::path& directory, const std::functio
         ::_exit(0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!temporary_file_exists(directory) && std::chrono::steady_clock::now() < deadline)
+    while (!save_under_way(target, size_before) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     ::kill(child, SIGKILL);
     int status = 0;
@@ -65,7 +70,7 @@ TEST(StoreCrash, KilledProjectSaveLeavesTheOldOrTheNewProject) {
     second.traces[0].variables.resize(10000);
     ASSERT_TRUE(store.save(first));
 
-    kill_during_save(dir.path(), [&] {
+    kill_during_save(store.file_for(first.id), [&] {
         for (;;) {
             (void)store.save(second);
             (void)store.save(first);
@@ -88,7 +93,7 @@ TEST(StoreCrash, KilledRecordingSaveLeavesTheOldOrTheNewRecording) {
     const TraceData second = large_recording(7.5);
     ASSERT_TRUE(store.save(trace_id, first));
 
-    kill_during_save(dir.path(), [&] {
+    kill_during_save(store.file_for(trace_id), [&] {
         for (;;) {
             (void)store.save(trace_id, second);
             (void)store.save(trace_id, first);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app_error_print.h"
 #include "file_text.h"
 #include "log_capture.h"
 #include "record_json.h"
@@ -131,7 +132,7 @@ TEST(TraceDataStore, CorruptedRecordingLoadsAsNothingWithAWarning) {
     };
     const std::vector<Case> cases = {
         {"", "EOF while parsing a value at line 1 column 0"},
-        {R"({"buffers":{"k":[[1,null]]}})", "invalid type: null, expected f64 at line 1 column 25"},
+        {R"({"buffers":{"k":[[1,null]]}})", "invalid type: null, expected f64 at line 1 column 24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
