@@ -5,6 +5,12 @@
 #include "logging.h"
 #include "utf8.h"
 
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 namespace measures {
 
 std::string slug(std::string_view name) {
@@ -14,10 +20,9 @@ std::string slug(std::string_view name) {
         const utf8::CodePoint point = utf8::decode_first(rest);
         rest.remove_prefix(point.length);
         const char32_t c = point.value;
-        if (c >= 'A' && c <= 'Z')
-            result += static_cast<char>(c - 'A' + 'a');
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            result += static_cast<char>(c);
+        const bool ascii_alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (ascii_alphanumeric)
+            result += ascii_lower(static_cast<char>(c));
         else if (!result.empty() && result.back() != '-')
             result += '-';
     }
@@ -35,10 +40,8 @@ bool is_blank(std::string_view text) { return utf8::trim(text).empty(); }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     return true;
 }
 
@@ -62,7 +65,8 @@ std::optional<AppError> check_measure(const Measure& measure) {
 // project, never overwriting an earlier kept copy.
 Result<void> keep_unreadable(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path kept = file.string() + ".unreadable";
-    for (int counter = 2; std::filesystem::exists(kept); ++counter)
+    std::error_code ignored;
+    for (int counter = 2; std::filesystem::exists(kept, ignored); ++counter)
         kept = file.string() + ".unreadable-" + std::to_string(counter);
     return file_io::write_atomically(kept, bytes);
 }
