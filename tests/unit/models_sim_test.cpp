@@ -110,6 +110,15 @@ TEST(SimConfigJson, SignalsAndConfigurationsFollowTheirFieldTables) {
         {R"([100, 60])", "invalid length 2, expected struct SimConfig with 3 elements"},
     };
     for (const Case& c : config_cases) expect_error<SimConfig>(c.text, c.message);
+
+    // A file is read as text, where a repeated key is refused; an argument arrives parsed,
+    // where the later value has already replaced the earlier one.
+    const char* repeated = R"({"rateMs":100,"windowSecs":60,"rateMs":250,"variables":[]})";
+    EXPECT_EQ(record_json::text_error<SimConfig>(repeated), "duplicate field `rateMs` at line 1 column 38");
+    auto argument = json::from_value<SimConfig>(json::parse(repeated).value());
+    ASSERT_TRUE(argument);
+    EXPECT_EQ(argument->rate_ms, 250u);
+
     expect_error<SimVariableSpec>(R"(["s","S"])", "invalid length 3, expected struct SimVariableSpec with 5 elements");
     expect_error<SimVariableSpec>(R"({"id":"s","name":"S","color":"c"})", "missing field `pattern`");
 }
