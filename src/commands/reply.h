@@ -1,0 +1,21 @@
+#pragma once
+// Turns a body's result into the one reply of its call.
+
+#include "commands.h"
+#include "json/json.h"
+#include "result.h"
+
+namespace commands {
+
+template <class T>
+CommandReply reply_with(const Result<T>& result) {
+    if (!result) return {false, result.error().outward_json()};
+    return {true, json::to_compact(*result)};
+}
+
+inline CommandReply reply_with(const Result<void>& result) {
+    if (!result) return {false, result.error().outward_json()};
+    return {true, "null"};
+}
+
+}  // namespace commands
