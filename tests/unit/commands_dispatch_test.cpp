@@ -43,7 +43,7 @@ TEST_F(DispatchTest, CallsThatNeverReachABodyAreRejectedWithTheDispatcherTexts) 
         {"async command without its keys", "start_stream", "{\"channel\":{\"$channel\":1}}",
          "\"invalid args `projectId` for command `start_stream`: command start_stream missing required key "
          "projectId\""},
-        {"a draft with a key twice is impossible in a value, a missing one is not", "create_measure",
+        {"draft without units", "create_measure",
          "{\"draft\":{\"name\":\"x\"}}",
          "\"invalid args `draft` for command `create_measure`: missing field `units`\""},
     };
@@ -136,7 +136,7 @@ TEST(DataDirectoryTest, AFileInThePlaceOfTheDataDirectoryStopsTheDriverWithTheIo
     std::ofstream(home.path() / "data" / "com.korvan.qx") << "not a directory";
     DriveProcess process(home.path());
     EXPECT_EQ(process.wait_exit(), 1);
-    EXPECT_NE(process.log().find("IO error: File exists (os error 17)"), std::string::npos) << process.log();
+    EXPECT_NE(process.log().find("setting up the data directory failed: IO error: "), std::string::npos) << process.log();
 }
 
 }  // namespace

@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class MeasureCommandsTest : public ::testing::Test {
 protected:
     std::string create_measure(const std::string& name, const std::string& units = "[{\"unit\":\"u\"}]") {
@@ -22,7 +17,7 @@ protected:
 
     json::Value measures() { return DriveSession::parse(DriveSession::ok_of(drive.call("list_measures"))); }
 
-    std::string measures_file() const { return read_file(drive.data_dir() / "measures.json"); }
+    std::string measures_file() const { return DriveSession::read_file(drive.data_dir() / "measures.json"); }
 
     // A project file whose first trace has `count` graph variables using the measure.
     void write_project_using(const std::string& measure_id, int count, std::int64_t updated_at) {

@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class ProjectCommandsTest : public ::testing::Test {
 protected:
     json::Value call_ok(const std::string& command, const std::string& args) {
@@ -44,7 +39,7 @@ TEST_F(ProjectCommandsTest, CreateProjectTrimsTheNameAndRefusesABlankOne) {
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces[0].find("name")->as_string(), "Trace 1");
     EXPECT_EQ(project.find("createdAt")->to_double(), project.find("updatedAt")->to_double());
-    EXPECT_EQ(DriveSession::parse(read_file(project_file(id_of(project)))), project);
+    EXPECT_EQ(DriveSession::parse(DriveSession::read_file(project_file(id_of(project)))), project);
 
     EXPECT_EQ(DriveSession::err_of(drive.call("create_project", "{\"name\":\" \\u2003 \"}")),
               "{\"Other\":\"project name must not be empty\"}");
@@ -52,9 +47,9 @@ TEST_F(ProjectCommandsTest, CreateProjectTrimsTheNameAndRefusesABlankOne) {
 }
 
 TEST_F(ProjectCommandsTest, AnEmptyDescriptionIsWrittenAndANullOneIsLeftOut) {
-    const std::string with_empty = read_file(project_file(id_of(create("{\"name\":\"A\",\"description\":\"\"}"))));
+    const std::string with_empty = DriveSession::read_file(project_file(id_of(create("{\"name\":\"A\",\"description\":\"\"}"))));
     EXPECT_NE(with_empty.find("\"description\": \"\""), std::string::npos) << with_empty;
-    const std::string with_null = read_file(project_file(id_of(create("{\"name\":\"B\",\"description\":null}"))));
+    const std::string with_null = DriveSession::read_file(project_file(id_of(create("{\"name\":\"B\",\"description\":null}"))));
     EXPECT_EQ(with_null.find("description"), std::string::npos) << with_null;
 }
 
@@ -79,7 +74,7 @@ TEST_F(ProjectCommandsTest, AddTraceNumbersTheNewTraceByTheCountOfTraces) {
         ASSERT_EQ(after.size(), c.traces_before + 1);
         EXPECT_EQ(after.back().find("name")->as_string(), c.expected_name);
         EXPECT_EQ(after.back().find("source")->find("kind")->as_string(), "sim");
-        EXPECT_EQ(DriveSession::parse(read_file(project_file(id_of(project)))), grown);
+        EXPECT_EQ(DriveSession::parse(DriveSession::read_file(project_file(id_of(project)))), grown);
     }
 }
 
@@ -98,7 +93,7 @@ TEST_F(ProjectCommandsTest, SaveProjectStampsUpdatedAtAndKeepsEverythingElse) {
     project.set("updatedAt", json::Value(std::int64_t{6}));
     json::Value saved = call_ok("save_project", "{\"project\":" + json::to_compact_text(project) + "}");
     EXPECT_GT(saved.find("updatedAt")->to_double(), 6.0);
-    EXPECT_EQ(DriveSession::parse(read_file(project_file(id_of(project)))), saved);
+    EXPECT_EQ(DriveSession::parse(DriveSession::read_file(project_file(id_of(project)))), saved);
     saved.set("updatedAt", json::Value(std::int64_t{6}));
     EXPECT_EQ(saved, project);
 }

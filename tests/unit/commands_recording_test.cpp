@@ -13,11 +13,6 @@ constexpr const char* recording =
     "{\"lastTs\":1700000000300,\"refA\":-5,\"refB\":null,\"buffers\":{\"b\":[[1700000000000,0.5],[1700000000100,"
     "-2.25]],\"a\":[[1,5.0]],\"empty\":[]}}";
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::string trace_args(const std::string& more = "") {
     return std::string("{\"traceId\":\"") + trace_id + "\"" + more + "}";
 }
@@ -54,7 +49,7 @@ TEST_F(RecordingCommandsTest, SavedRecordingLoadsBackEqual) {
     EXPECT_EQ(DriveSession::ok_of(drive.call("save_trace_data", trace_args(std::string(",\"data\":") + recording))),
               "null");
     const json::Value saved = DriveSession::parse(recording);
-    expect_same_recording(DriveSession::parse(read_file(recording_file())), saved);
+    expect_same_recording(DriveSession::parse(DriveSession::read_file(recording_file())), saved);
     expect_same_recording(DriveSession::parse(DriveSession::ok_of(drive.call("load_trace_data", trace_args()))), saved);
 }
 
@@ -80,17 +75,17 @@ TEST_F(RecordingCommandsTest, ARecordingThatDoesNotReadLoadsAsNullWithOneWarning
              at = log.find("corrupted trace data file for", at + 1))
             ++count;
         EXPECT_EQ(count, expected_warnings) << log;
-        EXPECT_EQ(read_file(recording_file()), c.content);
+        EXPECT_EQ(DriveSession::read_file(recording_file()), c.content);
     }
 }
 
 TEST_F(RecordingCommandsTest, SaveRefusesARecordingWithANullValueAndKeepsTheFile) {
     ASSERT_EQ(DriveSession::ok_of(drive.call("save_trace_data", trace_args(std::string(",\"data\":") + recording))),
               "null");
-    const std::string before = read_file(recording_file());
+    const std::string before = DriveSession::read_file(recording_file());
     EXPECT_EQ(DriveSession::err_of(drive.call("save_trace_data", trace_args(",\"data\":{\"buffers\":{\"a\":[[1,null]]}}"))),
               "\"invalid args `data` for command `save_trace_data`: invalid type: null, expected f64\"");
-    EXPECT_EQ(read_file(recording_file()), before);
+    EXPECT_EQ(DriveSession::read_file(recording_file()), before);
 }
 
 TEST_F(RecordingCommandsTest, LoadFailsWithIoWhenTheRecordingCannotBeRead) {
@@ -145,7 +140,7 @@ TEST_F(TraceFileCommandsTest, ExportReplacesAnExistingFileAndImportReadsItBack) 
                                          "\"variables\":[],\"data\":") +
                              recording + "}";
     EXPECT_EQ(DriveSession::ok_of(drive.call("export_trace_file", path_args(trc(), ",\"file\":" + file))), "null");
-    const std::string written = read_file(trc());
+    const std::string written = DriveSession::read_file(trc());
     EXPECT_EQ(written.find('x'), std::string::npos);
     EXPECT_TRUE(written.starts_with("{\n  \"version\": 1,\n  \"name\": \"Line 4\",")) << written.substr(0, 80);
     json::Value imported = DriveSession::parse(DriveSession::ok_of(drive.call("import_trace_file", path_args(trc()))));

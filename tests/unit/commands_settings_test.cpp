@@ -13,11 +13,6 @@ constexpr const char* defaults =
     "{\"autoFoldProjects\":true,\"retainOpcUaLocation\":true,\"accent\":\"sky\",\"customAccent\":\"#3b82f6\","
     "\"sidebarVisible\":true,\"lastProjectId\":null,\"lastTraceId\":null,\"lastConfigTraceId\":null}";
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class SettingsCommandsTest : public ::testing::Test {
 protected:
     std::filesystem::path settings_file() const { return drive.data_dir() / "settings.json"; }
@@ -66,14 +61,14 @@ TEST_F(SettingsCommandsTest, SaveSettingsWritesTheEightCurrentKeysOnly) {
     std::ofstream(settings_file()) << "{\"auto_fold_projects\":false,\"sidebar_visible\":false}";
     std::string read = DriveSession::ok_of(drive.call("get_settings"));
     EXPECT_EQ(DriveSession::ok_of(drive.call("save_settings", "{\"settings\":" + read + "}")), read);
-    EXPECT_EQ(DriveSession::parse(read_file(settings_file())), DriveSession::parse(read));
-    EXPECT_EQ(read_file(settings_file()).find("auto_fold"), std::string::npos);
-    EXPECT_NE(read_file(settings_file()).find("\n  \"autoFoldProjects\": false,\n"), std::string::npos);
+    EXPECT_EQ(DriveSession::parse(DriveSession::read_file(settings_file())), DriveSession::parse(read));
+    EXPECT_EQ(DriveSession::read_file(settings_file()).find("auto_fold"), std::string::npos);
+    EXPECT_NE(DriveSession::read_file(settings_file()).find("\n  \"autoFoldProjects\": false,\n"), std::string::npos);
 }
 
 TEST_F(SettingsCommandsTest, SaveSettingsOfAnEmptyObjectWritesAndReturnsTheDefaults) {
     EXPECT_EQ(DriveSession::ok_of(drive.call("save_settings", "{\"settings\":{}}")), defaults);
-    EXPECT_EQ(json::to_compact_text(DriveSession::parse(read_file(settings_file()))), defaults);
+    EXPECT_EQ(json::to_compact_text(DriveSession::parse(DriveSession::read_file(settings_file()))), defaults);
 }
 
 TEST_F(SettingsCommandsTest, SaveSettingsRefusesAWronglyTypedKeyAndWritesNothing) {

@@ -25,11 +25,13 @@ protected:
 
     std::string stop() { return drive.call("stop_stream", "{\"traceId\":\"" + trace_id + "\"}"); }
 
-    void set_sim_rate(std::uint64_t rate_ms) {
+    // Changes the simulator configuration of the trace and saves the project.
+    template <class Edit>
+    void edit_sim(Edit edit) {
         json::Array traces = project.find("traces")->as_array();
         json::Value source = *traces[0].find("source");
         json::Value sim = *source.find("sim");
-        sim.set("rateMs", json::Value(rate_ms));
+        edit(sim);
         source.set("sim", sim);
         traces[0].set("source", source);
         project.set("traces", json::Value(traces));
@@ -94,7 +96,7 @@ TEST_F(StreamCommandsTest, ASimulatorTraceStreamsMetadataThenBatchesAboutEvery10
 }
 
 TEST_F(StreamCommandsTest, ARateOfZeroStreamsAtTheShortestPeriod) {
-    set_sim_rate(0);
+    edit_sim([](json::Value& sim) { sim.set("rateMs", json::Value(std::uint64_t{0})); });
     EXPECT_EQ(DriveSession::ok_of(start(1)), "null");
     ASSERT_TRUE(drive.message(1).value_or("").starts_with("{\"event\":\"metadata\""));
     std::vector<double> times = batch_times(1, 40);
@@ -115,6 +117,27 @@ TEST_F(StreamCommandsTest, ASecondStartOfTheSameTraceEndsTheFirstStream) {
     EXPECT_EQ(drive.message(1, 300ms), std::nullopt);
     stop();
     EXPECT_TRUE(ends_with_stopped(2));
+}
+
+TEST_F(StreamCommandsTest, OverlappingStartsOfOneTraceLeaveNoStreamThatCannotBeStopped) {
+    // Both starts run as tasks side by side; however they interleave, one stop must end both.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const int first = 2 * round + 1;
+        const int second = first + 1;
+        for (int channel : {first, second})
+            drive.send_line("{\"id\":" + std::to_string(1000 + channel) +
+                            ",\"cmd\":\"start_stream\",\"args\":{\"channel\":{\"$channel\":" +
+                            std::to_string(channel) + "},\"projectId\":\"" + project_id + "\",\"traceId\":\"" +
+                            trace_id + "\"}}");
+        EXPECT_EQ(drive.reply(1000 + first), "{\"id\":" + std::to_string(1000 + first) + ",\"ok\":null}");
+        EXPECT_EQ(drive.reply(1000 + second), "{\"id\":" + std::to_string(1000 + second) + ",\"ok\":null}");
+        EXPECT_EQ(DriveSession::ok_of(stop()), "null");
+        for (int channel : {first, second}) {
+            ASSERT_TRUE(drive.message(channel).value_or("").starts_with("{\"event\":\"metadata\""));
+            EXPECT_TRUE(ends_with_stopped(channel)) << channel;
+        }
+    }
 }
 
 TEST_F(StreamCommandsTest, AFailedStartStillEndsTheRunningStreamOfTheTrace) {
@@ -155,20 +178,14 @@ TEST_F(StreamCommandsTest, DeletingAProjectStopsItsStreamAndRemovesItsRecordings
 }
 
 TEST_F(StreamCommandsTest, AStreamWhoseSourceCannotBeCreatedSendsOnlyAnError) {
-    json::Array traces = project.find("traces")->as_array();
-    json::Value source = *traces[0].find("source");
-    json::Value sim = *source.find("sim");
-    json::Array signals = sim.find("variables")->as_array();
-    // A step signal without levels is one the simulator cannot work with.
-    signals[0] = DriveSession::parse(
-        "{\"id\":\"s\",\"name\":\"S\",\"color\":\"#fff\",\"pattern\":{\"kind\":\"step\",\"levels\":[],"
-        "\"min_interval\":1.0,\"max_interval\":2.0}}");
-    sim.set("variables", json::Value(signals));
-    source.set("sim", sim);
-    traces[0].set("source", source);
-    project.set("traces", json::Value(traces));
-    ASSERT_NE(drive.call("save_project", "{\"project\":" + json::to_compact_text(project) + "}").find("\"ok\""),
-              std::string::npos);
+    edit_sim([](json::Value& sim) {
+        json::Array signals = sim.find("variables")->as_array();
+        // A step signal without levels is one the simulator cannot work with.
+        signals[0] = DriveSession::parse(
+            "{\"id\":\"s\",\"name\":\"S\",\"color\":\"#fff\",\"pattern\":{\"kind\":\"step\",\"levels\":[],"
+            "\"min_interval\":1.0,\"max_interval\":2.0}}");
+        sim.set("variables", json::Value(signals));
+    });
     EXPECT_EQ(DriveSession::ok_of(start(1)), "null");
     std::optional<std::string> message = drive.message(1);
     ASSERT_TRUE(message);

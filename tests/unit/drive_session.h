@@ -5,6 +5,8 @@
 #include <cctype>
 #include <chrono>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,6 +81,11 @@ public:
             if (next->starts_with(last_prefix)) break;
         }
         return seen;
+    }
+
+    static std::string read_file(const std::filesystem::path& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
     // A compact JSON text as a value (null when it does not parse).
