@@ -14,6 +14,8 @@
 #include <iostream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "commands.h"
 #include "json/json.h"
 #include "lib.h"
@@ -24,10 +26,20 @@ constexpr std::size_t signals = 7;
 constexpr std::size_t points_per_signal = 100'000;
 constexpr const char* trace_id = "5a0e8c4b-2f1d-4b3a-8c7e-6d5f4e3a2b1c";
 
+// A data directory of its own for the run, removed at exit.
+struct BenchHome {
+    BenchHome() { ::setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    ~BenchHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("korvanqx-bench-" + std::to_string(::getpid()));
+};
+
 AppState& app_state() {
+    static BenchHome home;
     static std::unique_ptr<AppState> state = [] {
-        const auto home = std::filesystem::temp_directory_path() / ("korvanqx-bench-" + std::to_string(::getpid()));
-        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
         Result<std::unique_ptr<AppState>> prepared = prepare_app_state();
         if (!prepared) {
             std::cerr << "setup failed: " << prepared.error().display() << '\n';
