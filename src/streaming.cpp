@@ -59,12 +59,17 @@ asio::awaitable<void> run_stream(SourceConfig source, std::filesystem::path cert
 }
 
 asio::awaitable<void> stream_source(CommunicationSource& source, StreamSetup setup) {
-    if (!send(*setup.channel, DataEvent{MetadataEvent{co_await source.variables()}})) co_return;
-    if (Result<void> started = co_await source.start(); !started) {
+    // Awaited results are kept in locals: g++ 12 mishandles temporaries around a co_await
+    // inside one expression.
+    std::vector<VariableMeta> variables = co_await source.variables();
+    if (!send(*setup.channel, DataEvent{MetadataEvent{std::move(variables)}})) co_return;
+    Result<void> started = co_await source.start();
+    if (!started) {
         (void)send(*setup.channel, DataEvent{ErrorEvent{started.error().display()}});
         co_return;
     }
     co_await poll_until_stopped(source, setup);
-    (void)co_await source.stop();
+    Result<void> stopped = co_await source.stop();
+    (void)stopped;  // stopping always succeeds; nothing to report either way
     (void)send(*setup.channel, DataEvent{StoppedEvent{}});
 }

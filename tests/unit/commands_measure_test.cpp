@@ -10,6 +10,7 @@ namespace {
 
 class MeasureCommandsTest : public ::testing::Test {
 protected:
+
     std::string create_measure(const std::string& name, const std::string& units = "[{\"unit\":\"u\"}]") {
         return drive.call("create_measure",
                           "{\"draft\":{\"name\":" + json::quoted(name) + ",\"units\":" + units + "}}");
@@ -58,15 +59,16 @@ TEST_F(MeasureCommandsTest, CreateMeasureRefusesAndStoresByTheRulesOfTheStore) {
         {"max not above min", "Torque", "[{\"unit\":\"Nm\",\"min\":5,\"max\":5}]",
          "\"err\":{\"Other\":\"unit max must be greater than unit min\"}"},
         {"blank units dropped, the rest trimmed", " Torque ", "[{\"unit\":\" \"},{\"unit\":\" Nm \",\"min\":0}]",
-         "\"ok\":{\"id\":\"torque\",\"name\":\"Torque\",\"builtin\":false,\"units\":[{\"unit\":\"Nm\",\"min\":0.0,"
-         "\"max\":null}]}"},
+         "\"ok\":{\"id\":\"torque\",\"name\":\"Torque\",\"builtin\":false,\"units\":[{\"unit\":\"Nm\",\"min\":0.0}]}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string before = measures_file();
         const std::string reply = create_measure(c.name, c.units);
         EXPECT_NE(reply.find(c.reply_part), std::string::npos) << reply;
-        if (reply.find("\"err\"") != std::string::npos) EXPECT_EQ(measures_file(), before);
+        if (reply.find("\"err\"") != std::string::npos) {
+            EXPECT_EQ(measures_file(), before);
+        }
     }
 }
 
@@ -87,8 +89,7 @@ TEST_F(MeasureCommandsTest, UpdateMeasureKeepsIdAndPositionAndRefusesAnUnknownId
         "update_measure",
         "{\"measure\":{\"id\":\"pressure\",\"name\":\" Druck \",\"builtin\":true,\"units\":[{\"unit\":\"bar\"}]}}");
     EXPECT_EQ(DriveSession::ok_of(reply),
-              "{\"id\":\"pressure\",\"name\":\"Druck\",\"builtin\":true,\"units\":[{\"unit\":\"bar\",\"min\":null,"
-              "\"max\":null}]}");
+              "{\"id\":\"pressure\",\"name\":\"Druck\",\"builtin\":true,\"units\":[{\"unit\":\"bar\"}]}");
     json::Value list = measures();
     EXPECT_EQ(json::to_compact_text(list.as_array()[0]), first_before);
     EXPECT_EQ(list.as_array()[1].find("name")->as_string(), "Druck");

@@ -55,19 +55,15 @@ TEST_F(ProjectCommandsTest, AnEmptyDescriptionIsWrittenAndANullOneIsLeftOut) {
 
 TEST_F(ProjectCommandsTest, AddTraceNumbersTheNewTraceByTheCountOfTraces) {
     json::Value project = create("{\"name\":\"P\"}");
+    json::Value some_trace = project.find("traces")->as_array()[0];
+    some_trace.set("name", json::Value("Trace 9"));
     struct {
         std::size_t traces_before;
         const char* expected_name;
     } const cases[] = {{0, "Trace 1"}, {3, "Trace 4"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected_name);
-        json::Array traces;
-        for (std::size_t i = 0; i < c.traces_before; ++i) {
-            json::Value trace = project.find("traces")->as_array()[0];
-            trace.set("name", json::Value("Trace 9"));
-            traces.push_back(trace);
-        }
-        project.set("traces", json::Value(traces));
+        project.set("traces", json::Value(json::Array(c.traces_before, some_trace)));
         call_ok("save_project", "{\"project\":" + json::to_compact_text(project) + "}");
         json::Value grown = call_ok("add_trace", "{\"projectId\":\"" + id_of(project) + "\"}");
         const json::Array& after = grown.find("traces")->as_array();

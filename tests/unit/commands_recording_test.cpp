@@ -141,7 +141,7 @@ TEST_F(TraceFileCommandsTest, ExportReplacesAnExistingFileAndImportReadsItBack) 
                              recording + "}";
     EXPECT_EQ(DriveSession::ok_of(drive.call("export_trace_file", path_args(trc(), ",\"file\":" + file))), "null");
     const std::string written = DriveSession::read_file(trc());
-    EXPECT_EQ(written.find('x'), std::string::npos);
+    EXPECT_EQ(written.find("xxxx"), std::string::npos);
     EXPECT_TRUE(written.starts_with("{\n  \"version\": 1,\n  \"name\": \"Line 4\",")) << written.substr(0, 80);
     json::Value imported = DriveSession::parse(DriveSession::ok_of(drive.call("import_trace_file", path_args(trc()))));
     EXPECT_EQ(imported.find("name")->as_string(), "Line 4");

@@ -17,10 +17,10 @@ protected:
         trace_id = project.find("traces")->as_array()[0].find("id")->as_string();
     }
 
-    std::string start(int channel, const std::string& project = "", const std::string& trace = "") {
+    std::string start(int channel, const std::string& in_project = "") {
         return drive.call("start_stream", "{\"channel\":{\"$channel\":" + std::to_string(channel) +
-                                              "},\"projectId\":\"" + (project.empty() ? project_id : project) +
-                                              "\",\"traceId\":\"" + (trace.empty() ? trace_id : trace) + "\"}");
+                                              "},\"projectId\":\"" + (in_project.empty() ? project_id : in_project) +
+                                              "\",\"traceId\":\"" + trace_id + "\"}");
     }
 
     std::string stop() { return drive.call("stop_stream", "{\"traceId\":\"" + trace_id + "\"}"); }
@@ -58,11 +58,14 @@ protected:
         return (times.back() - times.front()) / static_cast<double>(times.size() - 1);
     }
 
-    // Waits for "stopped" on the channel, skipping batches; false when something else came.
+    // Waits for "stopped" on the channel, skipping batches; false when something else came
+    // or the stream went on for longer than a stop may take.
     bool ends_with_stopped(int channel) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::optional<std::string> message = drive.message(channel)) {
             if (*message == "{\"event\":\"stopped\"}") return true;
             if (!message->starts_with("{\"event\":\"batch\"")) return false;
+            if (std::chrono::steady_clock::now() > deadline) return false;
         }
         return false;
     }
@@ -145,20 +148,24 @@ TEST_F(StreamCommandsTest, AFailedStartStillEndsTheRunningStreamOfTheTrace) {
     struct {
         const char* what;
         std::string project;
-        std::string trace;
+        bool trace_removed_from_project;
         std::string rejection;
     } const cases[] = {
-        {"unknown project", missing, trace_id,
+        {"unknown project", missing, false,
          "{\"Other\":\"project " + missing +
              " not found or unreadable: IO error: No such file or directory (os error 2)\"}"},
-        {"unknown trace", project_id, missing, "{\"Other\":\"trace " + missing + " not found\"}"},
+        {"trace no longer in its project", project_id, true, "{\"Other\":\"trace " + trace_id + " not found\"}"},
     };
     int channel = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(DriveSession::ok_of(start(channel)), "null");
         ASSERT_TRUE(drive.message(channel).value_or("").starts_with("{\"event\":\"metadata\""));
-        EXPECT_EQ(DriveSession::err_of(start(channel + 1, c.project, c.trace)), c.rejection);
+        if (c.trace_removed_from_project) {
+            project.set("traces", json::Value(json::Array{}));
+            drive.call("save_project", "{\"project\":" + json::to_compact_text(project) + "}");
+        }
+        EXPECT_EQ(DriveSession::err_of(start(channel + 1, c.project)), c.rejection);
         EXPECT_TRUE(ends_with_stopped(channel));
         EXPECT_EQ(drive.message(channel + 1, 200ms), std::nullopt);
         channel += 2;

@@ -17,7 +17,11 @@
 
 class DriveSession {
 public:
-    explicit DriveSession(const std::vector<std::string>& extra_env = {}) : process_(home_.path(), extra_env) {}
+    // Returns once the driver has prepared its data directory and answers.
+    explicit DriveSession(const std::vector<std::string>& extra_env = {}) : process_(home_.path(), extra_env) {
+        process_.write_line("{\"id\":0,\"cmd\":\"get_app_info\"}");
+        reply(0);
+    }
 
     const std::filesystem::path& home() const { return home_.path(); }
     std::filesystem::path data_dir() const { return home_.path() / "data" / "com.korvan.qx"; }
