@@ -61,7 +61,7 @@ std::string full_recording_args() {
             points.emplace_back(1'700'000'000'000 + static_cast<std::int64_t>(i) * 20,
                                 72.0 + 18.0 * std::sin(static_cast<double>(i) * 0.01 + static_cast<double>(s)));
     }
-    return std::string("{\"traceId\":\"") + trace_id + "\",\"data\":" + json::to_compact(data, 32 << 20) + "}";
+    return std::string("{\"traceId\":\"") + trace_id + "\",\"data\":" + json::to_compact(data) + "}";
 }
 
 CommandReply call(const std::string& name, std::string args,
