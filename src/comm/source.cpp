@@ -1,6 +1,7 @@
 #include "comm/source.h"
 
 #include "comm/opcua_source.h"
+#include "comm/s7_source.h"
 #include "comm/sim_source.h"
 #include "comm/tcp_source.h"
 
@@ -19,7 +20,7 @@ Result<std::unique_ptr<CommunicationSource>> create_source(const SourceConfig& c
     switch (config.kind) {
     case SourceKind::Sim: return boxed(SimSource::create(config.sim));
     case SourceKind::Tcp: return std::unique_ptr<CommunicationSource>(std::make_unique<TcpSource>(config.tcp));
-    case SourceKind::S7: return AppError::other("s7 sources are not available in this build");
+    case SourceKind::S7: return std::unique_ptr<CommunicationSource>(std::make_unique<S7Source>(config.s7));
     case SourceKind::OpcUa: {
         std::optional<std::filesystem::path> cert_dir;
         if (!pki_dir.empty()) cert_dir = pki_dir;

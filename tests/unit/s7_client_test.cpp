@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kPatient = 20s;  // time-out where a reply is expected: sanitizer builds are slow
+constexpr auto kImpatient = 1s;  // time-out where silence is expected
 
 s7::Options options_for(const std::string& host, std::chrono::milliseconds timeout = kPatient,
                         std::uint16_t rack = 0, std::uint16_t slot = 1) {
@@ -180,13 +181,13 @@ TEST(S7Client, HandshakeFailures) {
          kPatient, "connection error: IO error: ConnectionReset"},
         {"answers with 11 bytes", after_connection_request(answering(packet_of_length(11, 0xD0))), kPatient,
          "connection error: PDU length connection error 11"},
-        {"silent after the request", after_connection_request(answering({})), 300ms,
+        {"silent after the request", after_connection_request(answering({})), kImpatient,
          "connection error: IO error: WouldBlock"},
         {"confirms with 23 bytes", after_connection_request(answering(packet_of_length(23, 0xD0))), kPatient,
          "PDU length connection error 23"},
         {"22 bytes that are no confirm", after_connection_request(answering(packet_of_length(22, 0xF0))), kPatient,
          "ISO connection error"},
-        {"silent on the setup", after_connection_request(answering(connection_confirm())), 300ms,
+        {"silent on the setup", after_connection_request(answering(connection_confirm())), kImpatient,
          "IO error: WouldBlock"},
         {"setup refused", after_setup_request(answering(setup_reply(480, 0x81))), kPatient,
          "Error response: CLI : Error in PDU negotiation"},
@@ -211,7 +212,7 @@ TEST(S7Client, ReadFailures) {
         std::chrono::milliseconds timeout;
         std::string display;
     } cases[] = {
-        {"silent", answering({}), 300ms, "IO error: WouldBlock"},
+        {"silent", answering({}), kImpatient, "IO error: WouldBlock"},
         {"closes", [](PlcPeer&) {}, kPatient, "IO error: UnexpectedEof"},
         {"resets", [](PlcPeer& peer) { peer.reset_on_close(); }, kPatient, "IO error: ConnectionReset"},
         {"reply of 24 bytes", answering(packet_of_length(24)), kPatient,
@@ -228,7 +229,7 @@ TEST(S7Client, ReadFailures) {
          "Error response CPU: CLI : function refused by CPU (Unknown error)"},
         {"packet length 488", answering(packet_of_length(488)), kPatient, "PDU length connection error 488"},
         {"packet length 15", answering(packet_of_length(15)), kPatient, "PDU length connection error 15"},
-        {"half a reply, then silence", answering(Bytes(reply.begin(), reply.begin() + 12)), 300ms,
+        {"half a reply, then silence", answering(Bytes(reply.begin(), reply.begin() + 12)), kImpatient,
          "IO error: WouldBlock"},
         {"endless empty packets", send_empty_packets_until_closed, kPatient, "PDU length connection error 7"},
     };
@@ -246,7 +247,7 @@ TEST(S7Client, DeadlineEndsATrickledReply) {
         peer.send_slowly(read_reply(Bytes{1, 2, 3, 4}), 40ms);
         peer.wait_for_close();
     });
-    auto client = connected_client(options_for(plc.host(), 300ms));
+    auto client = connected_client(options_for(plc.host(), kImpatient));
     ASSERT_TRUE(client.ok()) << client.error().display();
     client->set_deadline(std::chrono::steady_clock::now() + 300ms);
     const auto read = read_db(*client, 1, 0, 4);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "s7/messages.h"
+
 namespace {
 
 void put_u16(Bytes& bytes, std::size_t at, std::uint16_t value) {
@@ -65,11 +67,24 @@ void PlcPeer::reset_on_close() {
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
 }
 
-void PlcPeer::accept_handshake(std::uint16_t pdu_length) {
-    (void)receive(22);
+bool PlcPeer::accept_handshake(std::uint16_t pdu_length) {
+    if (receive(s7::kConnectionRequestSize).size() < s7::kConnectionRequestSize) return false;
     send(connection_confirm());
-    expect(setup_request());
+    const Bytes setup = receive(s7::kSetupRequestSize);
+    if (setup.size() < s7::kSetupRequestSize) return false;
+    EXPECT_EQ(setup, setup_request());
     send(setup_reply(pdu_length));
+    return true;
+}
+
+void PlcPeer::serve_reads(const Answer& answer) {
+    for (;;) {
+        const Bytes request = receive(s7::kReadRequestSize);
+        if (request.size() < s7::kReadRequestSize) return;
+        answer(*this, {.db = static_cast<std::uint16_t>(request[25] << 8 | request[26]),
+                       .start = static_cast<std::uint32_t>(request[28] << 16 | request[29] << 8 | request[30]) / 8,
+                       .amount = static_cast<std::uint16_t>(request[23] << 8 | request[24])});
+    }
 }
 
 FakePlc::FakePlc(Script script, LoopbackListener listener)
@@ -85,6 +100,11 @@ FakePlc::~FakePlc() {
     for (auto& peer : peers_) peer.join();
 }
 
+int FakePlc::open_connections() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(open_fds_.size());
+}
+
 void FakePlc::accept_loop() {
     for (;;) {
         const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -95,6 +115,7 @@ void FakePlc::accept_loop() {
         ++connections_;
         std::lock_guard lock(mutex_);
         open_fds_.insert(fd);
+        most_open_ = std::max(most_open_.load(), static_cast<int>(open_fds_.size()));
         peers_.emplace_back([this, fd] {
             PlcPeer peer(fd);
             script_(peer);

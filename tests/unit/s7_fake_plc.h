@@ -34,8 +34,18 @@ public:
     // Makes the end of the script reset the connection instead of closing it in order.
     void reset_on_close();
 
-    // The standard good connection set-up, granting the given PDU length.
-    void accept_handshake(std::uint16_t pdu_length = 480);
+    // The standard good connection set-up, granting the given PDU length; false when the
+    // client gave up before it was done.
+    bool accept_handshake(std::uint16_t pdu_length = 480);
+
+    struct ReadRequest {
+        std::uint16_t db;
+        std::uint32_t start;
+        std::uint16_t amount;
+    };
+    using Answer = std::function<void(PlcPeer&, const ReadRequest&)>;
+    // Answers read requests until the client closes the connection.
+    void serve_reads(const Answer& answer);
 
 private:
     int fd_;
@@ -52,6 +62,9 @@ public:
 
     const std::string& host() const { return listener_.host(); }
     int connections() const { return connections_; }
+    int open_connections();
+    // The most connections that were open at one time.
+    int most_open_connections() const { return most_open_; }
 
 private:
     void accept_loop();
@@ -59,6 +72,7 @@ private:
     LoopbackListener listener_;
     Script script_;
     std::atomic<int> connections_{0};
+    std::atomic<int> most_open_{0};
     std::mutex mutex_;
     std::set<int> open_fds_;
     std::vector<std::thread> peers_;
