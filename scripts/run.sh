@@ -4,8 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQX_BENCH=OFF >/dev/null
-cmake --build build/run -j "$(nproc)"
-if [ -x build/run/src/korvanqx ]; then
-  exec build/run/src/korvanqx
-fi
-echo "built the core library and tools; the window program is not part of this build yet"
+cmake --build build/run -j "$(nproc)" --target korvanqx
+exec build/run/src/korvanqx

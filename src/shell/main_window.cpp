@@ -89,8 +89,7 @@ PixelSize MainWindow::inner_size() const {
     int width = 0;
     int height = 0;
     gtk_window_get_size(window_, &width, &height);
-    const int scale = scale_factor();
-    return {width * scale, height * scale};
+    return physical<PixelSize>(width, height);
 }
 
 PixelSize MainWindow::outer_size() const {
@@ -98,8 +97,7 @@ PixelSize MainWindow::outer_size() const {
     if (gdk == nullptr) return inner_size();
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk, &frame);
-    const int scale = scale_factor();
-    return {frame.width * scale, frame.height * scale};
+    return physical<PixelSize>(frame.width, frame.height);
 }
 
 PixelPosition MainWindow::inner_position() const {
@@ -108,16 +106,14 @@ PixelPosition MainWindow::inner_position() const {
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gdk, &x, &y);
-    const int scale = scale_factor();
-    return {x * scale, y * scale};
+    return physical<PixelPosition>(x, y);
 }
 
 PixelPosition MainWindow::outer_position() const {
     int x = 0;
     int y = 0;
     gtk_window_get_position(window_, &x, &y);
-    const int scale = scale_factor();
-    return {x * scale, y * scale};
+    return physical<PixelPosition>(x, y);
 }
 
 void MainWindow::set_size(PixelSize size) {

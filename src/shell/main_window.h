@@ -69,6 +69,12 @@ public:
     void start_dragging();
 
 private:
+    // A logical pair (size or position) in physical pixels.
+    template <class Pair>
+    Pair physical(int first, int second) const {
+        const int scale = scale_factor();
+        return {first * scale, second * scale};
+    }
     void apply_size_limits();
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);

@@ -14,6 +14,14 @@ JSCValue* position_value(JSCContext* context, PixelPosition position) {
     return number_object(context, {{"x", position.x}, {"y", position.y}});
 }
 
+// Two numbers of the arguments, such as a width and a height, as whole pixels.
+std::optional<std::pair<int, int>> pixel_pair(JSCValue* args, const char* first, const char* second) {
+    const auto a = number_arg(args, first);
+    const auto b = number_arg(args, second);
+    if (!a || !b) return std::nullopt;
+    return std::pair{static_cast<int>(*a), static_cast<int>(*b)};
+}
+
 }  // namespace
 
 void add_window_ops(ShellOps& ops, MainWindow& window) {
@@ -50,17 +58,15 @@ void add_window_ops(ShellOps& ops, MainWindow& window) {
         reply->resolve_null();
     });
     ops.add("window|set_size", [&window](JSCValue* args, std::shared_ptr<OpReply> reply) {
-        const auto width = number_arg(args, "width");
-        const auto height = number_arg(args, "height");
-        if (!width || !height) return reply->reject("set_size needs a width and a height in physical pixels");
-        window.set_size({static_cast<int>(*width), static_cast<int>(*height)});
+        const auto size = pixel_pair(args, "width", "height");
+        if (!size) return reply->reject("set_size needs a width and a height in physical pixels");
+        window.set_size({size->first, size->second});
         reply->resolve_null();
     });
     ops.add("window|set_position", [&window](JSCValue* args, std::shared_ptr<OpReply> reply) {
-        const auto x = number_arg(args, "x");
-        const auto y = number_arg(args, "y");
-        if (!x || !y) return reply->reject("set_position needs x and y in physical pixels");
-        window.set_position({static_cast<int>(*x), static_cast<int>(*y)});
+        const auto position = pixel_pair(args, "x", "y");
+        if (!position) return reply->reject("set_position needs x and y in physical pixels");
+        window.set_position({position->first, position->second});
         reply->resolve_null();
     });
     ops.add("window|inner_size", [&window](JSCValue*, std::shared_ptr<OpReply> reply) {

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The window suite: the real program under WebKitWebDriver on a virtual display (tests/e2e).
+# Builds the program first when needed. Ends with "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+dir=build/release
+if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$dir.window-configure.log" 2>&1 &&
+  cmake --build "$dir" --target korvanqx -j "$(nproc)" >"$dir.window-build.log" 2>&1; }; then
+  tail -n 40 "$dir.window-configure.log" "$dir.window-build.log" 2>/dev/null
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+log="$dir.window-tests.log"
+KQX_PROGRAM="$PWD/$dir/src/korvanqx" xvfb-run -a -s "-screen 0 1920x1080x24" \
+  node --test --test-reporter=tap tests/e2e/ >"$log" 2>&1
+grep -E '^ *not ok' -A 25 "$log" | head -n 200
+passed=$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$log" | tail -n 1)
+failed=$(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$log" | tail -n 1)
+if [ -z "$passed" ] || [ -z "$failed" ]; then
+  tail -n 40 "$log"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+echo "$passed passed, $failed failed"
+((failed == 0))

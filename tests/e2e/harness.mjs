@@ -1,0 +1,155 @@
+// Starts the real program under WebKitWebDriver with a fresh home and XDG directories,
+// and runs scripts in its page with the page-side shell module loaded.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync, existsSync } from "node:fs";
+import { createRequire } from "node:module";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, "../..");
+const requirePeer = createRequire(path.join(root, "tests/peers/package.json"));
+const requireUi = createRequire(path.join(root, "ui/package.json"));
+const { Builder } = requirePeer("selenium-webdriver");
+
+export const program = process.env.KQX_PROGRAM ?? path.join(root, "build/release/src/korvanqx");
+
+// The page-side shell module as one script that leaves its exports on window.kqxShell.
+let shellBundle;
+export function shellModuleScript() {
+  shellBundle ??= requireUi("esbuild").buildSync({
+    entryPoints: [path.join(root, "ui/src/shell/index.ts")],
+    bundle: true,
+    format: "iife",
+    globalName: "kqxShell",
+    write: false,
+    target: "es2022",
+  }).outputFiles[0].text;
+  return `${shellBundle}\nwindow.kqxShell = kqxShell;`;
+}
+
+export function freshHome() {
+  const home = mkdtempSync(path.join(os.tmpdir(), "kqx-e2e-"));
+  return {
+    home,
+    env: { HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_CONFIG_HOME: path.join(home, "config") },
+    dataDir: path.join(home, "data", "com.korvan.qx"),
+    configDir: path.join(home, "config", "com.korvan.qx"),
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, deadline) {
+  while (Date.now() < deadline) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.once("error", () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+// Runs the program directly, without the driver, and resolves with its exit status and output.
+export function runDirectly(env, timeoutMs = 60000) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, [], { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+    let output = "";
+    child.stdout.on("data", (chunk) => (output += chunk));
+    child.stderr.on("data", (chunk) => (output += chunk));
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`program still running after ${timeoutMs} ms: ${output}`));
+    }, timeoutMs);
+    child.on("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, output });
+    });
+  });
+}
+
+// The program under WebDriver. A wrapper records its exit status in a file.
+export async function launch({ env = {} } = {}) {
+  const dirs = freshHome();
+  const statusFile = path.join(dirs.home, "exit-status");
+  const wrapper = path.join(dirs.home, "run-program.sh");
+  writeFileSync(wrapper, `#!/bin/sh\n"${program}" "$@"\necho $? > "${statusFile}"\n`);
+  chmodSync(wrapper, 0o755);
+
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, ...dirs.env, ...env },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let driverLog = "";
+  driverProcess.stderr.on("data", (chunk) => (driverLog += chunk));
+  await waitForPort(port, Date.now() + 30000);
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: "KorvanQX",
+      "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] },
+    })
+    .build();
+  await driver.wait(
+    async () => (await driver.executeScript("return document.readyState")) === "complete",
+    30000,
+  );
+  await driver.executeScript(shellModuleScript());
+
+  const app = {
+    driver,
+    dirs,
+    statusFile,
+    driverLog: () => driverLog,
+    // Runs an async function body in the page; its arguments are `args`; resolves with
+    // {ok, value} or {ok: false, error}.
+    async run(body, ...args) {
+      return driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const args = Array.from(arguments).slice(0, -1);
+         const shell = window.kqxShell;
+         (async () => { ${body} })().then(
+           (value) => done({ ok: true, value: value === undefined ? null : value }),
+           (error) => done({ ok: false, error: error instanceof Error ? "Error: " + error.message : error }));`,
+        ...args,
+      );
+    },
+    exitStatus() {
+      return existsSync(statusFile) ? Number(readFileSync(statusFile, "utf8").trim()) : null;
+    },
+    async waitForExit(timeoutMs = 20000) {
+      const deadline = Date.now() + timeoutMs;
+      while (Date.now() < deadline) {
+        const status = app.exitStatus();
+        if (status !== null) return status;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      return null;
+    },
+    async stop() {
+      await driver.quit().catch(() => {});
+      driverProcess.kill("SIGTERM");
+      await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
+      dirs.remove();
+    },
+  };
+  return app;
+}
