@@ -99,10 +99,12 @@ describe("the window and its page", () => {
   });
 
   test("refuses a channel reference that names no channel", async () => {
-    const result = await app.run(`return await shell.invoke("preview_tcp_telegrams", {
-      channel: { $channel: 0 }, sessionId: crypto.randomUUID(), host: "127.0.0.1", port: 9, timeoutMs: 10 })`);
-    assert.equal(result.ok, false);
-    assert.match(result.error, /^invalid args `channel` for command `preview_tcp_telegrams`: invalid channel reference/);
+    const result = await app.run(`return await shell.invoke("start_stream", {
+      channel: { $channel: 0 }, projectId: crypto.randomUUID(), traceId: crypto.randomUUID() })`);
+    assert.deepEqual(result, {
+      ok: false,
+      error: "invalid args `channel` for command `start_stream`: invalid channel reference: no channel 0",
+    });
   });
 
   test("keeps the page on our scheme and opens no other window", async () => {
