@@ -85,12 +85,16 @@ export function runDirectly(env, timeoutMs = 60000) {
   });
 }
 
-// The program under WebDriver. A wrapper records its exit status in a file.
+// The program under WebDriver. A wrapper records its process id and exit status in files.
 export async function launch({ env = {} } = {}) {
   const dirs = freshHome();
   const statusFile = path.join(dirs.home, "exit-status");
+  const pidFile = path.join(dirs.home, "program-pid");
   const wrapper = path.join(dirs.home, "run-program.sh");
-  writeFileSync(wrapper, `#!/bin/sh\n"${program}" "$@"\necho $? > "${statusFile}"\n`);
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\n"${program}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
+  );
   chmodSync(wrapper, 0o755);
 
   const port = await freePort();
@@ -144,8 +148,17 @@ export async function launch({ env = {} } = {}) {
       }
       return null;
     },
+    // A program that outlives the session (say, a native dialog left open) is killed, so that
+    // no window or inherited pipe keeps the test process waiting.
     async stop() {
       await driver.quit().catch(() => {});
+      if ((await app.waitForExit(5000)) === null && existsSync(pidFile)) {
+        try {
+          process.kill(Number(readFileSync(pidFile, "utf8").trim()), "SIGKILL");
+        } catch {
+          // Already gone.
+        }
+      }
       driverProcess.kill("SIGTERM");
       await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
       dirs.remove();

@@ -1,10 +1,10 @@
 // The real program in the real window, driven through WebKitWebDriver.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { launch } from "./harness.mjs";
+import { launch, root } from "./harness.mjs";
 
 describe("the window and its page", () => {
   let app;
@@ -29,6 +29,14 @@ describe("the window and its page", () => {
       resizable: false,
       maximized: false,
     });
+  });
+
+  test("shows the page over the whole window; the screenshot is kept in build/", async () => {
+    const png = Buffer.from(await app.driver.takeScreenshot(), "base64");
+    mkdirSync(path.join(root, "build"), { recursive: true });
+    writeFileSync(path.join(root, "build/window-screenshot.png"), png);
+    // The PNG header's width and height: the page fills the window, no frame around it.
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1100, 640]);
   });
 
   test("serves the page and its files from memory with their content types", async () => {
