@@ -1,11 +1,11 @@
 // Window benchmark of the page: streaming 8 variables at 20 ms into the live
 // chart, and a restored recording of 8 x 100,000 points. Prints its figures;
-// never fails on them. Run: node tests/e2e/page_bench.mjs (program built first).
+// never fails on them. Run: node tests/e2e/bench/page.mjs (program built first).
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { By } from "../peers/node_modules/selenium-webdriver/index.js";
-import { launch } from "./harness.mjs";
-import { createSimProject, inPage, startCurrentTrace, waitFor } from "./page_flows.mjs";
+import { By } from "../../peers/node_modules/selenium-webdriver/index.js";
+import { launch } from "../harness.mjs";
+import { createSimProject, inPage, startCurrentTrace, waitFor } from "../page_flows.mjs";
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
