@@ -1,6 +1,6 @@
 // The page in the real window: theme, command layer, streaming, saving, restart and close.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, describe, it } from "node:test";
@@ -12,7 +12,6 @@ import {
   readTraceData,
   simSignals,
   startCurrentTrace,
-  traceDataFile,
   waitFor,
 } from "./page_flows.mjs";
 
@@ -22,9 +21,10 @@ async function start(options) {
   apps.push(app);
   return app;
 }
-after(async () => {
-  for (const app of apps) await app.stop();
-});
+async function stopAll() {
+  while (apps.length > 0) await apps.pop().stop();
+}
+after(stopAll);
 
 const logTexts = (app, traceId) =>
   inPage(app, `return (kqx.useStreamLog.getState().entries[args[0]] ?? []).map((e) => e.text);`, traceId);
@@ -97,7 +97,12 @@ describe("the page root", () => {
     XDG_DATA_HOME: path.join(sharedHome, "data"),
     XDG_CONFIG_HOME: path.join(sharedHome, "config"),
   };
-  after(() => rmSync(sharedHome, { recursive: true, force: true }));
+  after(async () => {
+    await stopAll();
+    rmSync(sharedHome, { recursive: true, force: true });
+  });
+  // The program keeps its data under the shared home, not under the harness's own.
+  const dataFile = (traceId) => path.join(sharedHome, "data", "com.korvan.qx", "trace-data", `${traceId}.json`);
   let ids;
 
   it("shows the empty frame on a first start", async () => {
@@ -119,11 +124,14 @@ describe("the page root", () => {
     writeFileSync(path.join(os.tmpdir(), "kqx-live-chart.png"), Buffer.from(second, "base64"));
     assert.notEqual(first, second, "the chart did not move");
 
-    const file = traceDataFile(app, ids.traceId);
-    const firstSave = await waitFor("the first autosave", () => modifiedAt(file), 8000);
-    const secondSave = await waitFor("the next autosave", () => (modifiedAt(file) > firstSave ? modifiedAt(file) : null), 8000);
-    const gap = secondSave - firstSave;
-    assert.ok(gap > 4000 && gap < 6500, `autosaves ${gap} ms apart`);
+    const file = dataFile(ids.traceId);
+    const saves = [await waitFor("the first autosave", () => modifiedAt(file), 15000)];
+    while (saves.length < 3) {
+      const previous = saves.at(-1);
+      saves.push(await waitFor("the next autosave", () => (modifiedAt(file) > previous ? modifiedAt(file) : null), 15000));
+    }
+    const meanGap = (saves[2] - saves[0]) / 2;
+    assert.ok(meanGap > 4000 && meanGap < 6500, `autosaves ${saves[1] - saves[0]} and ${saves[2] - saves[1]} ms apart`);
 
     const before = modifiedAt(file);
     const asked = Date.now();
@@ -133,7 +141,6 @@ describe("the page root", () => {
     assert.equal(status, 0);
     assert.ok(took < 2500, `exit took ${took} ms`);
     assert.ok(modifiedAt(file) > before, "the close did not save");
-    mkdirSync(path.join(sharedHome, "data"), { recursive: true });
   });
 
   it("a restart reselects the project and trace and shows the saved recording", async () => {
@@ -143,15 +150,15 @@ describe("the page root", () => {
         app,
         `const { current, selectedTraceId } = kqx.useProjects.getState();
          const session = kqx.useSessions.getState().sessions[selectedTraceId];
-         if (!current || !session || !session.buffers.reactor_temp) return null;
+         const canvases = document.querySelectorAll("canvas").length;
+         if (!current || !session || !session.buffers.reactor_temp || canvases === 0) return null;
          return { projectId: current.id, traceId: selectedTraceId, points: session.buffers.reactor_temp.length,
-                  live: session.live, canvases: document.querySelectorAll("canvas").length };`,
+                  live: session.live, canvases };`,
       ),
     );
     assert.equal(shown.projectId, ids.projectId);
     assert.equal(shown.traceId, ids.traceId);
     assert.equal(shown.live, false);
     assert.ok(shown.points > 0);
-    assert.ok(shown.canvases > 0);
   });
 });

@@ -35,7 +35,9 @@ const fake = vi.hoisted(() => {
       this.dispatched.push(action);
       this.handlers.get("datazoom")?.();
     },
+    // Like ECharts, no model until the first setOption.
     getModel() {
+      if (this.options.length === 0) return undefined;
       return { getComponent: () => ({ getValueRange: () => chart.zoomWindow }) };
     },
     resize() {},
@@ -131,6 +133,16 @@ describe("LiveChart", () => {
       [1010, 1.5],
       [1020, 2],
     ]);
+  });
+
+  it("draws a recording restored before the chart's first redraw", async () => {
+    const points: [number, number][] = [
+      [1000, 1],
+      [2000, 2],
+    ];
+    act(() => useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, { lastTs: 2000, refA: null, refB: null, buffers: { a: points } }));
+    await render([variable("a")]);
+    expect(lastOption().series[0].data).toEqual(points);
   });
 
   it.each([

@@ -22,9 +22,10 @@ interface ZoomModel {
 }
 
 function currentZoomWindow(chart: ChartInstance): TimeRange | null {
-  const model = (chart as unknown as { getModel(): { getComponent(type: string, index: number): ZoomModel | undefined } })
+  // The chart has no model before its first setOption.
+  const model = (chart as unknown as { getModel(): { getComponent(type: string, index: number): ZoomModel | undefined } | undefined })
     .getModel()
-    .getComponent("dataZoom", 0);
+    ?.getComponent("dataZoom", 0);
   const range = model?.getValueRange("x", 0);
   if (!range || typeof range[0] !== "number" || typeof range[1] !== "number" || !(range[1] > range[0])) return null;
   return { from: range[0], to: range[1] };
