@@ -17,7 +17,7 @@ struct Command {
     std::variant<SyncBody, AsyncBody> body;
 };
 
-constexpr std::array<Command, 21> command_table{{
+constexpr std::array<Command, 25> command_table{{
     {"list_projects", list_projects},
     {"create_project", create_project},
     {"load_project", load_project},
@@ -39,6 +39,10 @@ constexpr std::array<Command, 21> command_table{{
     {"get_app_info", get_app_info},
     {"get_settings", get_settings},
     {"save_settings", save_settings},
+    {"check_for_updates", check_for_updates},
+    {"browse_opcua_nodes", browse_opcua_nodes},
+    {"preview_tcp_telegrams", preview_tcp_telegrams},
+    {"stop_tcp_preview", stop_tcp_preview},
 }};
 
 const Command* find_command(std::string_view name) {

@@ -9,6 +9,12 @@ std::optional<runtime::CancellationToken> TaskTokens::insert(const Uuid& id, run
     return std::exchange(entry->second, std::move(token));
 }
 
+void TaskTokens::remove(const Uuid& id, const runtime::CancellationToken& token) {
+    std::lock_guard lock(mutex_);
+    auto entry = tokens_.find(id);
+    if (entry != tokens_.end() && entry->second == token) tokens_.erase(entry);
+}
+
 void TaskTokens::cancel(const Uuid& id) {
     std::lock_guard lock(mutex_);
     cancel_locked(id);

@@ -14,6 +14,9 @@ class TaskTokens {
 public:
     // Stores the token under the id; returns the token it displaced, if any.
     [[nodiscard]] std::optional<runtime::CancellationToken> insert(const Uuid& id, runtime::CancellationToken token);
+    // Removes the id's entry without cancelling it, but only while it still holds this token:
+    // a task that ends must not take away the entry of a newer task under the same id.
+    void remove(const Uuid& id, const runtime::CancellationToken& token);
     // Removes the id's entry, if any, and cancels its token.
     void cancel(const Uuid& id);
     // Removes and cancels the entries of all the ids under one lock.

@@ -62,6 +62,14 @@ bool is_white_space(char32_t c) {
            c == 0x3000;
 }
 
+std::string_view prefix_within(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    std::size_t cut = max_bytes;
+    // A continuation byte (10xxxxxx) at the cut means the cut splits a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 std::string_view trim(std::string_view text) {
     while (!text.empty()) {
         const CodePoint point = decode_first(text);

@@ -22,6 +22,10 @@ CodePoint decode_first(std::string_view text);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string repair(std::string_view bytes);
 
+// The longest beginning of well-formed text that has at most max_bytes bytes and ends on a
+// character boundary.
+std::string_view prefix_within(std::string_view text, std::size_t max_bytes);
+
 // True for the characters with the Unicode White_Space property.
 bool is_white_space(char32_t character);
 

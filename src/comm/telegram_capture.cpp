@@ -31,6 +31,7 @@ TcpPreviewLine preview_line(std::string_view raw) {
     TcpPreviewLine line;
     line.text = utf8::repair(raw);
     line.valid_json = comm::telegram::parse_line(line.text).has_value();
+    line.text.resize(utf8::prefix_within(line.text, preview_text_limit).size());
     line.ts = now_ms();
     return line;
 }

@@ -12,11 +12,17 @@
 
 #include "result.h"
 
+// The most text of one line that is handed on; the page keeps up to 1000 lines, and a
+// device that sends megabyte lines must not fill its memory.
+constexpr std::size_t preview_text_limit = 64 * 1024;
+
 // One captured line.
 struct TcpPreviewLine {
     std::int64_t ts = 0;     // ms since the Unix epoch, taken just before the line is handed on
-    std::string text;        // without its line feed (a carriage return stays); invalid UTF-8 replaced
-    bool valid_json = false; // the text is exactly one JSON value
+    // Without its line feed (a carriage return stays); invalid UTF-8 replaced; cut to at most
+    // preview_text_limit bytes on a character boundary.
+    std::string text;
+    bool valid_json = false; // the whole line, before any cut, is exactly one JSON value
     bool operator==(const TcpPreviewLine&) const = default;
 };
 

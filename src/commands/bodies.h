@@ -40,4 +40,9 @@ CommandReply get_app_info(AppState&, Arguments&);
 CommandReply get_settings(AppState&, Arguments&);
 CommandReply save_settings(AppState&, Arguments&);
 
+asio::awaitable<CommandReply> check_for_updates(AppState&, Arguments&);
+asio::awaitable<CommandReply> browse_opcua_nodes(AppState&, Arguments&);
+asio::awaitable<CommandReply> preview_tcp_telegrams(AppState&, Arguments&);
+CommandReply stop_tcp_preview(AppState&, Arguments&);
+
 }  // namespace commands

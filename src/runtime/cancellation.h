@@ -23,6 +23,8 @@ public:
     // Idempotent; wakes every current waiter.
     void cancel() const;
     [[nodiscard]] bool is_cancelled() const;
+    // Copies of one token are equal; separately made tokens are not.
+    bool operator==(const CancellationToken&) const = default;
 
     // Completes once the token is cancelled (at once when it already is). Abandoning the
     // wait, e.g. because it lost a race, detaches it from the token.

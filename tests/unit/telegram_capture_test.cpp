@@ -156,6 +156,27 @@ TEST(TelegramCapture, OverlongRestIsDiscardedButCompleteLinesAreDelivered) {
     EXPECT_EQ(texts[2], "{\"v\":3}");
 }
 
+TEST(TelegramCapture, LongLinesAreCutOnACharacterBoundaryAfterTheJsonCheck) {
+    Capture c;
+    std::string accented;
+    for (int i = 0; i < 50000; ++i) accented += "\xC3\xA9";
+    std::thread device([&] {
+        c.device.accept();
+        c.device.send("\"" + accented + "\"\n" + std::string(70000, 'x') + "\n");
+        c.device.close_client();
+    });
+    const auto ended = c.rt.block_on(c.run());
+    device.join();
+    ASSERT_TRUE(ended.ok());
+    ASSERT_EQ(c.collector.lines.size(), 2u);
+    const TcpPreviewLine& string_line = c.collector.lines[0];
+    // One quote and 32767 two-byte characters fit; the next character would cross the limit.
+    EXPECT_EQ(string_line.text, "\"" + accented.substr(0, preview_text_limit - 2));
+    EXPECT_TRUE(string_line.valid_json) << "judged on the whole line";
+    EXPECT_EQ(c.collector.lines[1].text, std::string(preview_text_limit, 'x'));
+    EXPECT_FALSE(c.collector.lines[1].valid_json);
+}
+
 TEST(TelegramCapture, UnreachableDeviceFailsWithoutLines) {
     runtime::Runtime rt(2);
     struct Case {

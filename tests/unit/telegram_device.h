@@ -4,6 +4,7 @@
 // accept queue is full so that connection attempts hang.
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,10 +25,15 @@ public:
 
     std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
 
-    // Takes the next client from the accept queue; blocks until one has connected.
+    // Takes the next client from the accept queue; waits up to a minute for one to connect.
     void accept() {
-        std::error_code error;
         client_.emplace(io_);
+        pollfd waiting{acceptor_.native_handle(), POLLIN, 0};
+        if (::poll(&waiting, 1, 60'000) != 1) {
+            ADD_FAILURE() << "no client connected";
+            return;
+        }
+        std::error_code error;
         acceptor_.accept(*client_, error);
         if (error) ADD_FAILURE() << "accept: " << error.message();
     }
@@ -36,6 +42,15 @@ public:
         std::error_code error;
         asio::write(*client_, asio::buffer(bytes.data(), bytes.size()), error);
         if (error) ADD_FAILURE() << "send: " << error.message();
+    }
+
+    // Blocks until the client has closed the connection (end of stream or reset); false when
+    // it sent data instead.
+    bool client_closed() {
+        char byte = 0;
+        std::error_code error;
+        client_->read_some(asio::buffer(&byte, 1), error);
+        return static_cast<bool>(error);
     }
 
     void close_client() { client_.reset(); }

@@ -44,4 +44,27 @@ TEST(Utf8, TrimRemovesUnicodeWhiteSpaceOnly) {
     for (const Case& c : cases) EXPECT_EQ(utf8::trim(c.input), c.expected) << c.input;
 }
 
+TEST(Utf8, PrefixWithinEndsOnACharacterBoundary) {
+    struct Case {
+        std::string text;
+        std::size_t max_bytes;
+        std::string expected;
+    };
+    const std::string e_acute = "\xC3\xA9";
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::vector<Case> cases = {
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"abcd", 2, "ab"},
+        {"a" + e_acute, 2, "a"},
+        {"a" + e_acute, 3, "a" + e_acute},
+        {euro + euro, 5, euro},
+        {smile + "x", 3, ""},
+        {smile + "x", 4, smile},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8::prefix_within(c.text, c.max_bytes), c.expected) << c.max_bytes;
+}
+
 }  // namespace
