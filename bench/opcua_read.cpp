@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "comm/opcua/connect.h"
-#include "node_process.h"
+#include "peer_process.h"
 #include "opcua/node_id_text.h"
 #include "opcua_peer.h"
 #include "ratio_reporter.h"
@@ -58,8 +58,8 @@ void BM_OurClient200Reads(benchmark::State& state) {
 void BM_NodeOpcUaClient200Reads(benchmark::State& state) {
     std::vector<std::string> args{server().url()};
     for (const auto& node : bench_nodes()) args.push_back(node);
-    NodeProcess client("opcua_client_bench.js", args);
-    if (client.read_line() != "ready") {
+    PeerProcess client(node_peer("opcua_client_bench.js", args));
+    if (client.read_line(60'000) != "ready") {
         state.SkipWithError("node-opcua client did not connect");
         return;
     }
@@ -67,8 +67,8 @@ void BM_NodeOpcUaClient200Reads(benchmark::State& state) {
         double nanoseconds = 0;
         for (int i = 0; i < reads_per_run; ++i) {
             // Timed inside node, so the pipe to it costs nothing here.
-            client.write_line("read");
-            const auto line = client.read_line();
+            (void)client.send_line("read");
+            const auto line = client.read_line(60'000);
             if (!line || line->starts_with("error")) {
                 state.SkipWithError("node-opcua read failed");
                 return;

@@ -77,3 +77,10 @@ private:
     int stdout_fd_ = -1;
     std::string buffer_;
 };
+
+// The command line that runs a node script of tests/peers with its arguments.
+inline std::vector<std::string> node_peer(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"node", std::string(KQX_PEERS_DIR) + "/" + script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}

@@ -41,8 +41,8 @@ void Snap7Server::start() {
 bool Snap7Server::launch() {
     std::vector<std::string> args = {host_};
     for (const auto& block : blocks_) args.push_back(std::to_string(block.number) + ":" + hex(block.bytes));
-    process_ = std::make_unique<NodeProcess>("s7_server.js", args);
-    if (process_->read_line() == "ready") return true;
+    process_ = std::make_unique<PeerProcess>(node_peer("s7_server.js", args));
+    if (process_->read_line(60'000) == "ready") return true;
     process_.reset();
     return false;
 }

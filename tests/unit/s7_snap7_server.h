@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "node_process.h"
+#include "peer_process.h"
 
 struct DataBlock {
     std::uint16_t number;
@@ -29,5 +29,5 @@ private:
 
     std::vector<DataBlock> blocks_;
     std::string host_;
-    std::unique_ptr<NodeProcess> process_;
+    std::unique_ptr<PeerProcess> process_;
 };
