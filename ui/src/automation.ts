@@ -1,6 +1,8 @@
 // When the window is driven by WebDriver, the tests reach the page's stores and
-// command layer through this one handle; a user's window never gets it.
+// command layer through this one handle (and the window benchmark times the
+// chart through ECharts); a user's window never gets it.
 import { commandApi } from "./api/commands";
+import { echarts } from "./chart/echarts";
 import { useProjects } from "./stores/projects";
 import { useSessions } from "./stores/sessions";
 import { useSettings } from "./stores/settings";
@@ -11,6 +13,6 @@ import { useStreamControl } from "./stream/streamControl";
 export function exposeToAutomation(): void {
   if (!navigator.webdriver) return;
   Object.assign(window, {
-    __korvanqx: { commandApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot },
+    __korvanqx: { commandApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot, echarts },
   });
 }

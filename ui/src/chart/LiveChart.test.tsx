@@ -82,7 +82,12 @@ const nextFrame = () =>
     due.forEach((callback) => callback(performance.now()));
   });
 const click = (offsetX: number, offsetY: number) => act(() => fake.chart.clickHandlers.forEach((handler) => handler({ offsetX, offsetY })));
-const lastOption = () => fake.chart.options.at(-1)!.option as { series: { name: string; data: unknown[] }[] };
+const lastOption = () => fake.chart.options.at(-1)!.option as { series: { name: string; data: Float64Array }[] };
+/** What the first series drew, as points. */
+const drawnPoints = (): [number, number][] => {
+  const flat = lastOption().series[0].data;
+  return Array.from({ length: flat.length / 2 }, (_, i) => [flat[2 * i], flat[2 * i + 1]]);
+};
 
 let container: HTMLDivElement;
 let root: Root;
@@ -128,7 +133,7 @@ describe("LiveChart", () => {
     nextFrame();
     expect(fake.chart.options.length).toBe(before + 2);
     expect(fake.chart.options.at(-1)!.opts).toEqual({ replaceMerge: ["series", "xAxis", "yAxis", "grid"] });
-    expect(lastOption().series[0].data).toEqual([
+    expect(drawnPoints()).toEqual([
       [1000, 1],
       [1010, 1.5],
       [1020, 2],
@@ -142,7 +147,7 @@ describe("LiveChart", () => {
     ];
     act(() => useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, { lastTs: 2000, refA: null, refB: null, buffers: { a: points } }));
     await render([variable("a")]);
-    expect(lastOption().series[0].data).toEqual(points);
+    expect(drawnPoints()).toEqual(points);
   });
 
   it.each([
@@ -180,17 +185,34 @@ describe("LiveChart", () => {
     expect(session().follow).toBe(false);
   });
 
-  it("thins a long window for drawing, finer inside the zoom range", async () => {
+  /** A recording of 100,000 points of variable "a", restored while the chart shows `zoomWindow`. */
+  async function restoreLongRecording(zoomWindow: [number, number]) {
     await render([variable("a")]);
     const points = Array.from({ length: 100_000 }, (_, i) => [i * 10, Math.sin(i)] as [number, number]);
-    fake.chart.zoomWindow = [0, 100_000];
+    fake.chart.zoomWindow = zoomWindow;
     act(() => useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, { lastTs: null, refA: null, refB: null, buffers: { a: points } }));
     nextFrame();
-    const drawn = lastOption().series[0].data as [number, number][];
+    return points;
+  }
+
+  it("thins a long window for drawing, finer inside the zoom range", async () => {
+    const points = await restoreLongRecording([0, 100_000]);
+    const drawn = drawnPoints();
     expect(drawn.length).toBeLessThan(3000);
-    expect(drawn[0]).toBe(points[0]);
-    expect(drawn.at(-1)).toBe(points.at(-1));
+    expect(drawn[0]).toEqual(points[0]);
+    expect(drawn.at(-1)).toEqual(points.at(-1));
     expect(drawn.filter(([ts]) => ts <= 100_000).length).toBeGreaterThan(400);
+  });
+
+  it("a cursor placed on a long recording is drawn at once, with the points already thinned", async () => {
+    await restoreLongRecording([0, 999_990]);
+    const before = lastOption().series[0].data;
+    act(() => useSessions.getState().setMeasureMode("t", true));
+    const redraws = fake.chart.options.length;
+    click(100, 300);
+    expect(session().refA).toBe(1000);
+    expect(fake.chart.options.length).toBe(redraws + 1);
+    expect(lastOption().series[0].data).toBe(before);
   });
 
   it("a jump centres the window on the time, keeping its span, also twice to the same time", async () => {

@@ -1,17 +1,18 @@
 // The live chart of the selected trace: the overview grid and one grid per
 // row variable on a shared, zoomable time axis.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import type { Variable } from "../api/types";
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { Point, Variable } from "../api/types";
+import { variableKey } from "../lib/variableKey";
 import { currentTraceId, useCurrentTrace } from "../stores/projects";
 import { useMeasures } from "../stores/measures";
 import { sessionDefaults, useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { readChartColors } from "./chartColors";
-import { buildChartOption, visibleVariables, type ChartInputs } from "./chartOption";
+import { buildChartOption, visibleVariables, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { echarts, type ChartInstance } from "./echarts";
 import { gridIndexAt, gridLeft, gridRight, layoutGrids, type GridLayout } from "./layout";
 import { levelColors, variableLabel, variableLevel } from "./levels";
-import { thinForDrawing, type TimeRange } from "./thinning";
+import { drawnPoints, type TimeRange } from "./thinning";
 
 const rebuiltEveryRedraw = ["series", "xAxis", "yAxis", "grid"];
 const emptyBuffers = {};
@@ -37,27 +38,66 @@ interface Drawing {
   plotWidth: number;
 }
 
+/** The keys of the buffers that the visible variables draw. */
+function drawnKeys(trace: ChartInputs["trace"]): string[] {
+  const { overview, rows } = visibleVariables(trace);
+  return [...new Set([...overview, ...rows].map(variableKey))];
+}
+
+/** From the oldest to the newest point of these buffers; what the chart shows before any zoom. */
+function extentOf(buffers: Record<string, Point[]>, keys: string[]): TimeRange | null {
+  let from = Infinity;
+  let to = -Infinity;
+  for (const key of keys) {
+    const points = buffers[key];
+    if (!points?.length) continue;
+    from = Math.min(from, points[0][0]);
+    to = Math.max(to, points[points.length - 1][0]);
+  }
+  return to > from ? { from, to } : null;
+}
+
 /** The time range the next redraw shows: the follow window while following, else where the zoom is. */
-function shownRange(chart: ChartInstance, { live, follow, lastTs, windowMs }: ChartInputs): TimeRange | null {
+function shownRange(chart: ChartInstance, { live, follow, lastTs, windowMs, buffers }: ChartInputs, keys: string[]): TimeRange | null {
   if (live && follow && lastTs !== null) return { from: lastTs - windowMs, to: lastTs };
-  return currentZoomWindow(chart);
+  return currentZoomWindow(chart) ?? extentOf(buffers, keys);
 }
 
 const sameRange = (a: TimeRange | null, b: TimeRange | null, tolerance: number) =>
   a === b || (a !== null && b !== null && Math.abs(a.from - b.from) <= tolerance && Math.abs(a.to - b.to) <= tolerance);
 
 /**
+ * The drawn form of each buffer, kept while the buffer, the shown range and
+ * the plot width stay the same: a redraw for a cursor or a click on a long
+ * recording then thins nothing again.
+ */
+class DrawnCache {
+  private entries = new WeakMap<Point[], { view: TimeRange | null; buckets: number; drawn: Float64Array }>();
+
+  drawn(points: Point[], view: TimeRange | null, buckets: number): Float64Array {
+    const kept = this.entries.get(points);
+    if (kept && kept.buckets === buckets && sameRange(kept.view, view, 0)) return kept.drawn;
+    const drawn = drawnPoints(points, view, buckets);
+    this.entries.set(points, { view, buckets, drawn });
+    return drawn;
+  }
+}
+
+/**
  * One redraw. The buffers are thinned for the range about to be shown; when
  * the zoom ends up elsewhere (a new trace's data moved it), true asks for one
  * more redraw thinned for where it is now.
  */
-function redraw(chart: ChartInstance, { inputs, layout, plotWidth }: Drawing): boolean {
+function redraw(chart: ChartInstance, { inputs, layout, plotWidth }: Drawing, cache: DrawnCache): boolean {
   const buckets = Math.ceil(plotWidth / pixelsPerBucket);
-  const view = shownRange(chart, inputs);
-  const buffers = Object.fromEntries(
-    Object.entries(inputs.buffers).map(([key, points]) => [key, thinForDrawing(points, view, buckets)]),
-  );
-  chart.setOption(buildChartOption({ ...inputs, buffers }, layout, readChartColors()), { replaceMerge: rebuiltEveryRedraw });
+  const keys = drawnKeys(inputs.trace);
+  const view = shownRange(chart, inputs, keys);
+  const drawn: DrawnBuffers = {};
+  for (const key of keys) {
+    const points = inputs.buffers[key];
+    if (points) drawn[key] = cache.drawn(points, view, buckets);
+  }
+  chart.setOption(buildChartOption(inputs, drawn, layout, readChartColors()), { replaceMerge: rebuiltEveryRedraw });
   if (inputs.live && inputs.follow) return false;
   const now = currentZoomWindow(chart);
   const bucketWidth = now ? (now.to - now.from) / Math.max(buckets, 1) : 0;
@@ -121,6 +161,7 @@ export function LiveChart() {
   const lastJump = useRef(0);
   const pendingFrame = useRef<number | null>(null);
   const drawingRef = useRef<Drawing | null>(null);
+  const drawnCache = useRef(new DrawnCache());
   const [ready, setReady] = useState(false);
   const [size, setSize] = useState({ width: 0, height: 0 });
 
@@ -146,25 +187,33 @@ export function LiveChart() {
     plotWidth: size.width - gridLeft - gridRight,
   };
 
-  // Batches may come faster than frames: every change asks for a redraw, and
-  // the next frame draws once with whatever is newest by then.
-  const requestRedraw = useCallback(() => {
-    if (pendingFrame.current !== null) return;
-    pendingFrame.current = requestAnimationFrame(() => {
-      pendingFrame.current = null;
+  // While a trace streams, batches may come faster than frames: each change
+  // asks for a redraw, and the next frame draws once with whatever is newest
+  // by then. Other changes (a cursor, a restored recording) are drawn at once.
+  const redrawing = useMemo(() => {
+    const now = () => {
       const chart = chartRef.current;
       const drawing = drawingRef.current;
       if (!chart || !drawing) return;
       layoutRef.current = drawing.layout;
-      if (redraw(chart, drawing)) requestRedraw();
-    });
+      if (redraw(chart, drawing, drawnCache.current)) inNextFrame();
+    };
+    const inNextFrame = () => {
+      if (pendingFrame.current !== null) return;
+      pendingFrame.current = requestAnimationFrame(() => {
+        pendingFrame.current = null;
+        now();
+      });
+    };
+    return { now, inNextFrame };
   }, []);
 
   useEffect(() => {
     const element = elementRef.current!;
     const chart = echarts.init(element);
     chartRef.current = chart;
-    watchZoom(chart, ownZoom, requestRedraw);
+    // ECharts raises "datazoom" inside its own update, where no setOption may run.
+    watchZoom(chart, ownZoom, redrawing.inNextFrame);
     const stopClicks = measureClicks(chart, layoutRef);
     const observer = new ResizeObserver(([entry]) => {
       chart.resize();
@@ -181,12 +230,14 @@ export function LiveChart() {
       chartRef.current = null;
       setReady(false);
     };
-  }, [requestRedraw]);
+  }, [redrawing]);
 
   useEffect(() => {
-    if (ready) requestRedraw();
+    if (!ready) return;
+    if (live) redrawing.inNextFrame();
+    else redrawing.now();
     // The accent is read through the theme properties; it only has to trigger the redraw.
-  }, [ready, requestRedraw, trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures, layout, size.width, accent, customAccent]);
+  }, [ready, redrawing, trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures, layout, size.width, accent, customAccent]);
 
   useEffect(() => {
     const chart = chartRef.current;

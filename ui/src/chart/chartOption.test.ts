@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Measure, Point, Trace, Variable } from "../api/types";
-import { buildChartOption, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs } from "./chartOption";
+import { buildChartOption, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { layoutGrids } from "./layout";
 import { findMarkLines } from "./markLines";
 
@@ -13,7 +13,7 @@ const measures: Measure[] = [
   { id: "other", name: "Other", builtin: false, units: [{ unit: "°C", min: 0, max: 1 }, { unit: "bar", min: null, max: 10 }] },
 ];
 
-function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number) {
+function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number, drawn: DrawnBuffers = {}) {
   const inputs: ChartInputs = {
     trace: trace(variables, gridLines),
     buffers: {},
@@ -29,11 +29,11 @@ function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLin
   };
   const visible = variables.filter((v) => v.visible);
   const rows = visible.filter((v) => v.area === "perRow").length;
-  return buildChartOption(inputs, layoutGrids(600, rows, visible.length - rows), colors) as unknown as {
+  return buildChartOption(inputs, drawn, layoutGrids(600, rows, visible.length - rows), colors) as unknown as {
     grid: { top: number; height: number }[];
     xAxis: { gridIndex: number; axisLabel: { show: boolean } }[];
     yAxis: Record<string, unknown>[];
-    series: { name: string; data: Point[]; xAxisIndex: number; markLine?: { silent: boolean; data: Record<string, unknown>[] } }[];
+    series: { name: string; data: Float64Array | unknown[]; dimensions?: string[]; xAxisIndex: number; markLine?: { silent: boolean; data: Record<string, unknown>[] } }[];
     dataZoom: Record<string, unknown>[];
   };
 }
@@ -78,11 +78,17 @@ describe("grids and series", () => {
     expect(result.series.map((s) => s.id)).toEqual(["overview:0", "overview:1", markersSeriesName, "row:0"]);
   });
 
-  it("draws the buffer of the alias, shared by two variables with the same alias", () => {
-    const points: Point[] = [[1, 2]];
-    const result = option([variable("a", { alias: "flow" }), variable("b", { alias: "flow" })], { buffers: { flow: points, a: [[9, 9]] } });
+  it("draws the buffer of the alias, shared by two variables with the same alias, as time/value pairs", () => {
+    const points = new Float64Array([1, 2]);
+    const result = option([variable("a", { alias: "flow" }), variable("b", { alias: "flow" })], {}, undefined, { flow: points, a: new Float64Array([9, 9]) });
     expect(result.series[0].data).toBe(points);
     expect(result.series[1].data).toBe(points);
+    expect(result.series[0].dimensions).toEqual(["time", "value"]);
+  });
+
+  it("draws a variable without a buffer with no points", () => {
+    const result = option([variable("a")]);
+    expect(result.series[0].data).toHaveLength(0);
   });
 
   it("gives an overview series a silent mark line, empty without thresholds or find markers", () => {

@@ -31,6 +31,11 @@ export interface ChartInputs {
 
 export const markersSeriesName = "__markers__";
 
+/** What each series draws, under the keys of the window buffers: flat time/value pairs. */
+export type DrawnBuffers = Record<string, Float64Array>;
+
+const noPoints = new Float64Array(0);
+
 type Bounds = { min?: number; max?: number };
 
 export function gridLineSpec(count: number, min?: number | null, max?: number | null) {
@@ -109,7 +114,7 @@ function markLine(data: MarkLineItem[], silent: boolean) {
 
 // Series carry ids so that a redraw updates the chart's existing series in
 // place; every key is given each time, since kept series keep what is left out.
-function lineSeries(id: string, variable: Variable, axisIndex: number, inputs: ChartInputs, marks: MarkLineItem[], silent: boolean) {
+function lineSeries(id: string, variable: Variable, axisIndex: number, drawn: DrawnBuffers, marks: MarkLineItem[], silent: boolean) {
   return {
     id,
     name: variableLabel(variable),
@@ -119,7 +124,8 @@ function lineSeries(id: string, variable: Variable, axisIndex: number, inputs: C
     showSymbol: false,
     lineStyle: { width: 1.5, color: variable.color },
     itemStyle: { color: variable.color },
-    data: inputs.buffers[variableKey(variable)] ?? [],
+    data: drawn[variableKey(variable)] ?? noPoints,
+    dimensions: ["time", "value"],
     markLine: markLine(marks, silent),
   };
 }
@@ -133,7 +139,7 @@ function zoomRange(inputs: ChartInputs) {
   return { startValue: inputs.lastTs - inputs.windowMs, endValue: inputs.lastTs };
 }
 
-export function buildChartOption(inputs: ChartInputs, layout: GridLayout, colors: ChartColors) {
+export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layout: GridLayout, colors: ChartColors) {
   const { overview, rows } = visibleVariables(inputs.trace);
   const grids: object[] = [];
   const xAxes: object[] = [];
@@ -146,7 +152,7 @@ export function buildChartOption(inputs: ChartInputs, layout: GridLayout, colors
     yAxes.push(overviewAxis(overview, inputs, colors));
     overview.forEach((variable, i) => {
       const marks = [...thresholdMarkLines(variable), ...findMarks(variable, inputs.find)];
-      series.push(lineSeries(`overview:${i}`, variable, 0, inputs, marks, true));
+      series.push(lineSeries(`overview:${i}`, variable, 0, drawn, marks, true));
     });
     series.push({
       id: markersSeriesName,
@@ -170,7 +176,7 @@ export function buildChartOption(inputs: ChartInputs, layout: GridLayout, colors
       ...thresholdMarkLines(variable),
       ...findMarks(variable, inputs.find),
     ];
-    series.push(lineSeries(`row:${i}`, variable, index, inputs, marks, false));
+    series.push(lineSeries(`row:${i}`, variable, index, drawn, marks, false));
   });
 
   const zoomAxes = grids.map((_, i) => i);

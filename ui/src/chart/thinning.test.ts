@@ -1,48 +1,70 @@
 import { describe, expect, it } from "vitest";
 import type { Point } from "../api/types";
-import { thinForDrawing } from "./thinning";
+import { drawnPoints } from "./thinning";
 
 const series = (count: number, value: (i: number) => number | null = (i) => Math.sin(i / 7)): Point[] =>
   Array.from({ length: count }, (_, i) => [i * 10, value(i)]);
 
-describe("thinForDrawing", () => {
+/** The drawn pairs back as points, NaN as null. */
+const pairs = (flat: Float64Array): Point[] =>
+  Array.from({ length: flat.length / 2 }, (_, i) => [flat[2 * i], Number.isNaN(flat[2 * i + 1]) ? null : flat[2 * i + 1]]);
+
+describe("drawnPoints", () => {
   it.each([
     ["a small buffer", series(400), 100],
     ["no buckets", series(5000), 0],
     ["a buffer of one moment", Array.from({ length: 1000 }, () => [5, 1] as Point), 10],
-  ])("returns %s unchanged", (_name, points, buckets) => {
-    expect(thinForDrawing(points, null, buckets)).toBe(points);
+    ["a buffer with gaps", series(50, (i) => (i % 7 === 3 ? null : i)), 100],
+    ["an empty buffer", [], 100],
+  ])("draws %s whole, a null value as NaN", (_name, points, buckets) => {
+    const drawn = drawnPoints(points, null, buckets);
+    expect(drawn).toBeInstanceOf(Float64Array);
+    expect(pairs(drawn)).toEqual(points);
   });
 
   it("keeps the first and last points, time order, and at most two points per bucket plus the ends", () => {
     const points = series(10_000);
-    const thinned = thinForDrawing(points, null, 100);
-    expect(thinned[0]).toBe(points[0]);
-    expect(thinned.at(-1)).toBe(points.at(-1));
+    const thinned = pairs(drawnPoints(points, null, 100));
+    expect(thinned[0]).toEqual(points[0]);
+    expect(thinned.at(-1)).toEqual(points.at(-1));
     expect(thinned.length).toBeLessThanOrEqual(2 * 101 + 2);
     expect(thinned.every((point, i) => i === 0 || point[0] >= thinned[i - 1][0])).toBe(true);
   });
 
-  it("keeps each bucket's lowest and highest value", () => {
-    const points = series(1000, (i) => (i === 555 ? 99 : i === 556 ? -99 : 0));
-    const values = thinForDrawing(points, null, 10).map(([, value]) => value);
-    expect(values).toContain(99);
-    expect(values).toContain(-99);
+  it.each([
+    ["the highest then the lowest", 555, 556],
+    ["the lowest then the highest", 556, 555],
+  ])("keeps each bucket's lowest and highest value in time order: %s", (_name, highAt, lowAt) => {
+    const points = series(1000, (i) => (i === highAt ? 99 : i === lowAt ? -99 : 0));
+    const kept = pairs(drawnPoints(points, null, 10)).filter(([, value]) => value === 99 || value === -99);
+    expect(kept).toEqual([points[Math.min(highAt, lowAt)], points[Math.max(highAt, lowAt)]]);
   });
 
   it("keeps a null value so the line keeps its gap", () => {
     const points = series(1000, (i) => (i === 500 ? null : 1));
-    expect(thinForDrawing(points, null, 10).some(([, value]) => value === null)).toBe(true);
+    expect(pairs(drawnPoints(points, null, 10))).toContainEqual([5000, null]);
+  });
+
+  it("keeps one point for a bucket whose lowest and highest are the same", () => {
+    const points = series(1000, () => 1);
+    expect(pairs(drawnPoints(points, null, 10)).length).toBe(12);
   });
 
   it("gives the view finer buckets than the rest of the buffer", () => {
     const points = series(100_000);
     const view = { from: 500_000, to: 510_000 };
-    const thinned = thinForDrawing(points, view, 100);
+    const thinned = pairs(drawnPoints(points, view, 100));
     const inView = thinned.filter(([ts]) => ts >= view.from && ts <= view.to).length;
     const before = thinned.filter(([ts]) => ts < view.from).length;
     expect(inView).toBeGreaterThan(150);
     expect(before).toBeLessThan(110);
     expect(thinned.length).toBeLessThan(600);
+  });
+
+  it("takes points that arrived out of time order", () => {
+    const points = series(10_000);
+    points.splice(5000, 0, [10, 7]);
+    const thinned = pairs(drawnPoints(points, null, 100));
+    expect(thinned).toContainEqual([10, 7]);
   });
 });

@@ -1,6 +1,10 @@
 // Drawing a long buffer point by point costs the chart far more than the
 // screen can show. Thinned, each bucket of about two pixel columns keeps its
 // lowest and highest point (in time order), so the drawn line looks the same.
+//
+// The chart takes what it draws as one flat typed array of time/value pairs,
+// a missing value as NaN (a gap in the line): ECharts copies an array of
+// point arrays point by point on every update, but takes a typed array as is.
 import type { Point } from "../api/types";
 
 export interface TimeRange {
@@ -11,44 +15,85 @@ export interface TimeRange {
 /** Buffers up to this many points per bucket are drawn as they are. */
 const pointsPerBucketWorthThinning = 4;
 
+/** Flat time/value pairs, grown as points are added. */
+class FlatPoints {
+  private values: Float64Array;
+  private length = 0;
+
+  constructor(expectedPoints: number) {
+    this.values = new Float64Array(2 * Math.max(expectedPoints, 1));
+  }
+
+  push([ts, value]: Point): void {
+    if (this.length + 2 > this.values.length) {
+      const grown = new Float64Array(2 * this.values.length);
+      grown.set(this.values);
+      this.values = grown;
+    }
+    this.values[this.length++] = ts;
+    this.values[this.length++] = value ?? NaN;
+  }
+
+  result(): Float64Array {
+    return this.values.subarray(0, this.length);
+  }
+}
+
+function flattened(points: Point[]): Float64Array {
+  const flat = new FlatPoints(points.length);
+  for (const point of points) flat.push(point);
+  return flat.result();
+}
+
+/** Adds the points at the kept indices a, b, c (each -1 when unused) in index order, each once. */
+function pushInOrder(flat: FlatPoints, points: Point[], a: number, b: number, c: number): void {
+  const lowest = Math.min(a, b, c);
+  const highest = Math.max(a, b, c);
+  const middle = a + b + c - lowest - highest;
+  if (lowest > 0) flat.push(points[lowest]);
+  if (middle > 0 && middle !== lowest) flat.push(points[middle]);
+  if (highest > 0 && highest !== middle) flat.push(points[highest]);
+}
+
 /**
- * `points` thinned for a plot of `buckets` columns showing `view`: within the
- * view one bucket spans 1/`buckets` of it, outside one spans 1/`buckets` of the
- * whole buffer. The first and last points stay (the time axis keeps its extent)
- * and a null value stays (its gap stays). Small buffers come back unchanged.
+ * `points` as the chart draws them, thinned for a plot of `buckets` columns
+ * showing `view`: within the view one bucket spans 1/`buckets` of it, outside
+ * one spans 1/`buckets` of the whole buffer. The first and last points stay
+ * (the time axis keeps its extent) and a null value stays (its gap stays).
+ * Small buffers are drawn whole.
  */
-export function thinForDrawing(points: Point[], view: TimeRange | null, buckets: number): Point[] {
+export function drawnPoints(points: Point[], view: TimeRange | null, buckets: number): Float64Array {
   const count = points.length;
-  if (buckets < 1 || count <= pointsPerBucketWorthThinning * buckets) return points;
+  if (buckets < 1 || count <= pointsPerBucketWorthThinning * buckets) return flattened(points);
   const first = points[0][0];
   const coarse = (points[count - 1][0] - first) / buckets;
+  if (!(coarse > 0)) return flattened(points);
   const fine = view && view.to > view.from ? (view.to - view.from) / buckets : 0;
-  if (!(coarse > 0)) return points;
+  const from = view?.from ?? 0;
+  const to = view?.to ?? 0;
 
   // Bucket keys grow with time: coarse buckets before the view, fine ones in it, coarse ones after.
   const bucketOf = (ts: number): number => {
-    if (fine > 0 && view && ts >= view.from && ts <= view.to) return buckets + 1 + Math.floor((ts - view.from) / fine);
+    if (fine > 0 && ts >= from && ts <= to) return buckets + 1 + Math.floor((ts - from) / fine);
     const coarseKey = Math.floor((ts - first) / coarse);
-    return fine > 0 && view && ts > view.to ? 2 * buckets + 2 + coarseKey : coarseKey;
+    return fine > 0 && ts > to ? 2 * buckets + 2 + coarseKey : coarseKey;
   };
 
-  const kept: Point[] = [points[0]];
-  let key = bucketOf(points[0][0]);
+  const flat = new FlatPoints(2 + 6 * buckets);
+  flat.push(points[0]);
+  let key = bucketOf(first);
   let low = -1;
   let high = -1;
   let gap = -1;
-  const flush = () => {
-    const indices = [low, high, gap].filter((index, i, all) => index > 0 && all.indexOf(index) === i).sort((a, b) => a - b);
-    for (const index of indices) kept.push(points[index]);
-    low = high = gap = -1;
-  };
   for (let i = 1; i < count - 1; i++) {
-    const [ts, value] = points[i];
-    const next = bucketOf(ts);
+    const point = points[i];
+    const next = bucketOf(point[0]);
     if (next !== key) {
-      flush();
+      pushInOrder(flat, points, low, high, gap);
+      low = high = gap = -1;
       key = next;
     }
+    const value = point[1];
     if (value === null) {
       if (gap < 0) gap = i;
       continue;
@@ -56,7 +101,7 @@ export function thinForDrawing(points: Point[], view: TimeRange | null, buckets:
     if (low < 0 || value < (points[low][1] as number)) low = i;
     if (high < 0 || value > (points[high][1] as number)) high = i;
   }
-  flush();
-  kept.push(points[count - 1]);
-  return kept;
+  pushInOrder(flat, points, low, high, gap);
+  flat.push(points[count - 1]);
+  return flat.result();
 }
