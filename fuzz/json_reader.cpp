@@ -1,6 +1,7 @@
 // Arbitrary bytes through the JSON reader: parsing into a value, mapping a record of every
 // field kind from the text and from the value. Nothing may crash, and whatever reads must
-// write and read back unchanged.
+// write and read back unchanged. Reading an object member by member, straight from each
+// member's text, must agree with parsing it whole.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/members.h"
 
 namespace {
 
@@ -92,6 +94,30 @@ void check_round_trip(const T& value) {
     }
 }
 
+// A value read straight from a member's text is the one read from the parsed member.
+void check_member_read(std::string_view text) {
+    const auto direct = json::read_member_text<Channel>(text);
+    if (!direct) return;
+    const auto parsed = json::parse_member_text(text);
+    check(parsed.ok());
+    const auto via_value = json::from_value<Channel>(*parsed);
+    check(via_value.ok() && *via_value == *direct);
+}
+
+// An object read member by member parses exactly when the whole text parses as an object.
+void check_members(std::string_view text, const Result<json::Value>& whole) {
+    const auto members = json::member_texts(text);
+    bool all_parse = members.has_value();
+    for (const auto& member : members.value_or(std::vector<json::MemberText>{}))
+        all_parse = all_parse && json::check_member_text(member.text);
+    check(all_parse == (whole.ok() && whole->kind() == json::Value::Kind::Object));
+    if (!all_parse) return;
+    for (const auto& member : *members) {
+        check(json::parse_member_text(member.text).ok());
+        check_member_read(member.text);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,5 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto channel = json::from_text<Channel>(text);
     if (channel.ok() && all_finite(*channel)) check_round_trip(*channel);
     (void)json::from_text<std::vector<Shape>>(text);
+    check_member_read(text);
+    check_members(text, value);
     return 0;
 }

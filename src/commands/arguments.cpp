@@ -1,14 +1,23 @@
 #include "commands/arguments.h"
 
+#include <unordered_set>
+
 namespace commands {
 namespace {
 
 constexpr std::string_view channel_key = "$channel";
 
-Result<json::Value> parse_arguments(std::string_view command, const std::string& args_json) {
-    Result<json::Value> parsed = json::parse(args_json);
-    if (parsed && parsed->kind() == json::Value::Kind::Object) return parsed;
-    return AppError::other("command " + std::string(command) + " expected a JSON object of arguments");
+bool is_array_or_object(std::string_view text) { return text.front() == '[' || text.front() == '{'; }
+
+bool keys_repeat(const std::vector<json::MemberText>& members) {
+    std::unordered_set<std::string_view> seen;
+    for (const json::MemberText& member : members)
+        if (!seen.insert(member.key).second) return true;
+    return false;
+}
+
+std::string object_error_text(std::string_view command) {
+    return AppError::other("command " + std::string(command) + " expected a JSON object of arguments").text();
 }
 
 // The integer N of {"$channel": N}, or nothing when the value has another form.
@@ -33,33 +42,84 @@ std::string missing_key_text(std::string_view command, std::string_view key) {
 
 std::string unknown_command_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
-Arguments::Arguments(std::string_view command, const CommandCall& call)
-    : command_(command), call_(call), object_(parse_arguments(command, call.args_json)) {}
-
-const json::Value* Arguments::find_required(std::string_view key) {
-    if (failure_) return nullptr;
-    if (!object_) {
-        fail(key, object_.error().text());
-        return nullptr;
+Arguments::Arguments(std::string_view command, const CommandCall& call) : command_(command), call_(call) {
+    std::optional<std::vector<json::MemberText>> texts = json::member_texts(call.args_json);
+    // Repeated keys keep the later value: such rare arguments are parsed whole.
+    if (!texts || keys_repeat(*texts)) {
+        read_whole_object();
+        return;
     }
-    const json::Value* value = object_->find(key);
-    if (value == nullptr) fail(key, missing_key_text(command_, key));
-    return value;
+    for (json::MemberText& text : *texts) {
+        Member& member = members_.emplace_back(Member{std::move(text.key), text.text, std::nullopt, false});
+        if (!is_array_or_object(member.text)) (void)value_of(member);
+    }
+}
+
+void Arguments::read_whole_object() {
+    Result<json::Value> parsed = json::parse(call_.args_json);
+    if (!parsed || parsed->kind() != json::Value::Kind::Object) {
+        broken_ = true;
+        return;
+    }
+    for (auto& [key, value] : parsed->as_object()) members_.push_back({key, {}, std::move(value), true});
+}
+
+bool Arguments::start_read(std::string_view key) {
+    if (first_key_.empty()) first_key_ = key;
+    if (failure_) return false;
+    if (broken_) {
+        fail(key, object_error_text(command_));
+        return false;
+    }
+    return true;
+}
+
+Arguments::Member* Arguments::find(std::string_view key) {
+    for (Member& member : members_)
+        if (member.key == key) return &member;
+    return nullptr;
+}
+
+Arguments::Member* Arguments::find_required(std::string_view key) {
+    if (!start_read(key)) return nullptr;
+    Member* member = find(key);
+    if (member == nullptr) fail(key, missing_key_text(command_, key));
+    return member;
+}
+
+const json::Value* Arguments::value_of(Member& member) {
+    if (!member.value) {
+        Result<json::Value> parsed = json::parse_member_text(member.text);
+        if (!parsed) {
+            object_is_broken();
+            return nullptr;
+        }
+        member.value = std::move(*parsed);
+        member.checked = true;
+    }
+    return &*member.value;
+}
+
+// Text that does not parse fails the first argument asked for, whatever happened since.
+void Arguments::object_is_broken() {
+    broken_ = true;
+    failure_.reset();
+    if (!first_key_.empty()) fail(first_key_, object_error_text(command_));
 }
 
 std::optional<std::optional<std::string>> Arguments::optional_string(std::string_view key) {
-    if (failure_) return std::nullopt;
-    if (!object_) {
-        fail(key, object_.error().text());
-        return std::nullopt;
-    }
-    const json::Value* value = object_->find(key);
-    if (value == nullptr || value->is_null()) return std::optional<std::string>();
+    if (!start_read(key)) return std::nullopt;
+    Member* member = find(key);
+    if (member == nullptr) return std::optional<std::string>();
+    const json::Value* value = value_of(*member);
+    if (value == nullptr) return std::nullopt;
+    if (value->is_null()) return std::optional<std::string>();
     return keep(key, json::from_value<std::string>(*value));
 }
 
 std::shared_ptr<Channel> Arguments::channel(std::string_view key) {
-    const json::Value* value = find_required(key);
+    Member* member = find_required(key);
+    const json::Value* value = member == nullptr ? nullptr : value_of(*member);
     if (value == nullptr) return nullptr;
     std::optional<std::int64_t> id = channel_id(*value);
     if (!id) {
@@ -73,6 +133,20 @@ std::shared_ptr<Channel> Arguments::channel(std::string_view key) {
 
 void Arguments::fail(std::string_view key, std::string_view cause) {
     if (!failure_) failure_ = invalid_args_text(command_, key, cause);
+}
+
+Arguments::operator bool() {
+    if (!first_key_.empty() && !broken_) {
+        for (Member& member : members_) {
+            if (member.checked) continue;
+            if (!json::check_member_text(member.text)) {
+                object_is_broken();
+                break;
+            }
+            member.checked = true;
+        }
+    }
+    return !failure_;
 }
 
 CommandReply Arguments::rejection() const { return {false, json::quoted(*failure_)}; }

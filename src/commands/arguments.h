@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "channel.h"
 #include "commands.h"
 #include "json/json.h"
+#include "json/members.h"
 #include "result.h"
 
 namespace commands {
@@ -27,10 +29,19 @@ class Arguments {
 public:
     Arguments(std::string_view command, const CommandCall& call);
 
-    // A required argument of a record or plain type.
+    // A required argument of a record or plain type. An array or object is read straight
+    // from the argument text where it can be (a recording runs to tens of megabytes).
     template <class T>
     std::optional<T> required(std::string_view key) {
-        const json::Value* value = find_required(key);
+        Member* member = find_required(key);
+        if (member == nullptr) return std::nullopt;
+        if (!member->value) {
+            if (auto read = json::read_member_text<T>(member->text)) {
+                member->checked = true;
+                return read;
+            }
+        }
+        const json::Value* value = value_of(*member);
         if (value == nullptr) return std::nullopt;
         return keep(key, json::from_value<T>(*value));
     }
@@ -41,14 +52,30 @@ public:
     // A channel reference {"$channel": N} that the caller's transport knows.
     std::shared_ptr<Channel> channel(std::string_view key);
 
-    explicit operator bool() const { return !failure_; }
+    // Whether every argument read; the arguments not read are checked now, since text that
+    // does not parse anywhere fails the first argument read, as if parsed whole at once.
+    explicit operator bool();
     // The reply for a call whose arguments could not be read.
     CommandReply rejection() const;
 
 private:
-    // The value under the key; nullptr (after recording the failure) when it is absent
+    struct Member {
+        std::string key;
+        std::string_view text;
+        std::optional<json::Value> value;  // parsed when needed; other values at once
+        bool checked = false;              // known to parse
+    };
+
+    // The member under the key; nullptr (after recording the failure) when it is absent
     // or an earlier argument already failed.
-    const json::Value* find_required(std::string_view key);
+    Member* find_required(std::string_view key);
+    // True when reading may go on; notes the first argument asked for.
+    bool start_read(std::string_view key);
+    Member* find(std::string_view key);
+    // The member's parsed value; nullptr when its text does not parse (the object is broken).
+    const json::Value* value_of(Member& member);
+    void read_whole_object();
+    void object_is_broken();
 
     template <class T>
     std::optional<T> keep(std::string_view key, Result<T> read) {
@@ -61,7 +88,9 @@ private:
 
     std::string command_;
     const CommandCall& call_;
-    Result<json::Value> object_;
+    std::vector<Member> members_;
+    bool broken_ = false;  // the arguments are no JSON object
+    std::string first_key_;
     std::optional<std::string> failure_;
 };
 

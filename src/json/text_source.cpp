@@ -38,6 +38,31 @@ std::string_view syntax_text(int code) {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// Where an array or object ends if it is well-formed (it is checked later, when read): only
+// strings and brackets are looked at, so a recording's numbers pass at memory speed.
+constexpr auto kStructural = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'"', '[', ']', '{', '}'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+std::size_t container_end(std::string_view text, std::size_t index) {
+    std::size_t depth = 0;
+    for (; index < text.size(); ++index) {
+        const char c = text[index];
+        if (!kStructural[static_cast<unsigned char>(c)]) continue;
+        if (c == '"') {
+            for (++index; index < text.size() && text[index] != '"'; ++index)
+                if (text[index] == '\\') ++index;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (--depth == 0) {
+            return index + 1;
+        }
+    }
+    return text.size();
+}
+
 // Bytes that end the plain run of a string: the closing quote, a backslash, a control character.
 constexpr auto kStringStops = [] {
     std::array<bool, 256> table{};
@@ -709,7 +734,7 @@ bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key,
                 }
                 std::string name(key);
                 Value value;
-                if (!colon() || !parse_value(value, true)) return false;
+                if (!colon() || !parse_value(&value, true)) return false;
                 rest.emplace_back(std::move(name), std::move(value));
             }
             return tag_seen || fail(missing_field(tag_key));
@@ -730,7 +755,7 @@ bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key,
             for (;;) {
                 if (!elements.next(has)) return false;
                 if (!has) return true;
-                if (!parse_value(rest.emplace_back(), true)) return false;
+                if (!parse_value(&rest.emplace_back(), true)) return false;
             }
         }();
         ++remaining_depth_;
@@ -743,26 +768,29 @@ bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key,
 
 // --- Untyped values -----------------------------------------------------------------
 
-bool TextSource::read_value(Value& out) { return parse_value(out, false); }
+bool TextSource::read_value(Value& out) { return parse_value(&out, false); }
 
-bool TextSource::parse_value(Value& out, bool keep_repeated_keys) {
+bool TextSource::check_value() { return parse_value(nullptr, false); }
+
+// Without out the value is only checked, by the same rules, and nothing is built.
+bool TextSource::parse_value(Value* out, bool keep_repeated_keys) {
     const int c = peek_past_whitespace();
     switch (c) {
     case -1: return fail_peeked(Syntax::EofWhileParsingValue);
     case 'n':
         ++index_;
-        out = Value();
+        if (out) *out = Value();
         return parse_ident("ull");
     case 't':
     case 'f':
         ++index_;
-        out = Value(c == 't');
+        if (out) *out = Value(c == 't');
         return parse_ident(c == 't' ? "rue" : "alse");
     case '"': {
         ++index_;
         std::string_view text;
         if (!parse_str(text)) return false;
-        out = Value(text);
+        if (out) *out = Value(text);
         return true;
     }
     case '[': {
@@ -774,12 +802,12 @@ bool TextSource::parse_value(Value& out, bool keep_repeated_keys) {
                 bool has = false;
                 if (!cursor.next(has)) return false;
                 if (!has) return true;
-                if (!parse_value(elements.emplace_back(), keep_repeated_keys)) return false;
+                if (!parse_value(out ? &elements.emplace_back() : nullptr, keep_repeated_keys)) return false;
             }
         }();
         ++remaining_depth_;
         if (!close_array(ok)) return false;
-        out = Value(std::move(elements));
+        if (out) *out = Value(std::move(elements));
         return true;
     }
     case '{': {
@@ -792,14 +820,15 @@ bool TextSource::parse_value(Value& out, bool keep_repeated_keys) {
                 std::string_view key;
                 if (!cursor.next_key(has, key)) return false;
                 if (!has) return true;
-                auto& member = members.emplace_back(std::string(key), Value());
-                if (!colon() || !parse_value(member.second, keep_repeated_keys)) return false;
+                Value* value = out ? &members.emplace_back(std::string(key), Value()).second : nullptr;
+                if (!colon() || !parse_value(value, keep_repeated_keys)) return false;
             }
         }();
         ++remaining_depth_;
         if (!close_object(ok)) return false;
+        if (!out) return true;
         if (!keep_repeated_keys) keep_later_of_repeated_keys(members);
-        out = Value(std::move(members));
+        *out = Value(std::move(members));
         return true;
     }
     default: break;
@@ -808,17 +837,44 @@ bool TextSource::parse_value(Value& out, bool keep_repeated_keys) {
     if (c == '-') ++index_;
     Number n;
     if (!parse_integer(c != '-', n)) return false;
+    if (!out) return true;
     switch (n.kind) {
-    case Number::Kind::Unsigned: out = Value(n.u); break;
-    case Number::Kind::Signed: out = Value(n.i); break;
-    case Number::Kind::Float: out = Value(n.f); break;
+    case Number::Kind::Unsigned: *out = Value(n.u); break;
+    case Number::Kind::Signed: *out = Value(n.i); break;
+    case Number::Kind::Float: *out = Value(n.f); break;
     }
     return true;
+}
+
+bool TextSource::read_member_texts(std::vector<MemberText>& out) {
+    if (!open('{', Expected{"a map"})) return false;
+    Members cursor(*this);
+    const bool ok = [&] {
+        for (;;) {
+            bool has = false;
+            std::string_view key;
+            if (!cursor.next_key(has, key)) return false;
+            if (!has) return true;
+            std::string name(key);
+            if (!colon()) return false;
+            const int c = peek_past_whitespace();
+            const std::size_t start = index_;
+            // An array or object is checked when its member is read; other values here.
+            if (c == '[' || c == '{')
+                index_ = container_end(text_, index_);
+            else if (!check_value())
+                return false;
+            out.push_back({std::move(name), text_.substr(start, index_ - start)});
+        }
+    }();
+    ++remaining_depth_;
+    return close_object(ok) && finish();
 }
 
 // Skipping checks only that the text is well-formed; it nests without a depth limit,
 // keeping the open brackets in a string instead of on the call stack.
 bool TextSource::skip_value() {
+    skipped_any_ = true;
     std::string open_brackets;
     bool in_container_start = false;  // just after an opening bracket
     for (;;) {

@@ -8,15 +8,24 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/read_support.h"
 #include "json/value.h"
 
 namespace json {
 
+// A member of an object: its key and the text of its value.
+struct MemberText {
+    std::string key;
+    std::string_view text;
+};
+
 class TextSource {
 public:
-    explicit TextSource(std::string_view text) : text_(text) {}
+    // enclosing_levels: how deep the text sits inside a larger one (for the nesting limit).
+    explicit TextSource(std::string_view text, int enclosing_levels = 0)
+        : text_(text), remaining_depth_(128 - enclosing_levels) {}
 
     const ReadError& error() const { return error_; }
 
@@ -49,7 +58,15 @@ public:
     // value is null.
     bool read_enum(std::span<const std::string_view> names, std::size_t& index);
     bool read_value(Value& out);
+    // Checks the value by the rules of read_value without building it.
+    bool check_value();
     bool skip_value();
+    // Whether a value was skipped (an unknown key): skipping checks less than reading.
+    bool skipped_any() const { return skipped_any_; }
+
+    // The members of an object as keys and value texts, in order, repeated keys kept. The
+    // object's own syntax is checked; an array or object value only as far as finding its end.
+    bool read_member_texts(std::vector<MemberText>& out);
 
     // --- Arrays -----------------------------------------------------------------------
     class Elements {
@@ -183,14 +200,15 @@ private:
     bool finish_float(bool positive, std::size_t start, Number& out);
     bool ignore_number();
     bool read_identifier(std::span<const std::string_view> names, std::size_t& index);
-    bool parse_value(Value& out, bool keep_repeated_keys);
+    bool parse_value(Value* out, bool keep_repeated_keys);
 
     std::string_view text_;
     std::size_t index_ = 0;
-    int remaining_depth_ = 128;
+    int remaining_depth_;
     std::string scratch_;
     ReadError error_;
     bool failed_ = false;
+    bool skipped_any_ = false;
 };
 
 }  // namespace json
