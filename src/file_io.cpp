@@ -1,9 +1,13 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "large_buffer.h"
 
 namespace file_io {
 namespace {
@@ -45,10 +49,19 @@ void sync_directory(const std::filesystem::path& directory) {
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-Result<void> write_and_sync(const std::string& temporary, std::string_view bytes) {
+Result<void> write_and_sync(const std::string& temporary, const Producer& produce) {
     FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (file.get() < 0) return AppError::from_errno(errno);
-    if (auto written = write_fully(file.get(), bytes); !written) return written;
+    Result<void> written = success();
+    off_t offset = 0;
+    produce([&](std::string_view piece) {
+        if (!written) return;
+        written = write_fully(file.get(), piece);
+        // The transfer to disk starts now, so the fsync below has little left to wait for.
+        if (written) ::sync_file_range(file.get(), offset, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+        offset += static_cast<off_t>(piece.size());
+    });
+    if (!written) return written;
     if (::fsync(file.get()) != 0) return AppError::from_errno(errno);
     if (!file.close()) return AppError::from_errno(errno);
     return success();
@@ -59,25 +72,36 @@ Result<void> write_and_sync(const std::string& temporary, std::string_view bytes
 Result<std::string> read_all(const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return AppError::from_errno(errno);
+    // Read straight into a buffer of the file's size (one byte more to see the end at once);
+    // a file that grows meanwhile is read on in larger steps.
+    struct stat info {};
     std::string content;
-    char buffer[1 << 16];
+    reserve_large(content, (::fstat(file.get(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0) + 1);
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (content.size() == content.capacity()) reserve_large(content, 2 * content.capacity());
+        const std::size_t filled = content.size();
+        content.resize(content.capacity());
+        const ssize_t count = ::read(file.get(), content.data() + filled, content.size() - filled);
+        const int error_number = errno;
+        content.resize(filled + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
         if (count < 0) {
-            if (errno == EINTR) continue;
-            return AppError::from_errno(errno);
+            if (error_number == EINTR) continue;
+            return AppError::from_errno(error_number);
         }
         if (count == 0) return content;
-        content.append(buffer, static_cast<size_t>(count));
     }
 }
 
 Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes) {
+    return write_atomically(path, [bytes](const ContentSink& sink) { sink(bytes); });
+}
+
+Result<void> write_atomically(const std::filesystem::path& path, const Producer& produce) {
     // A unique name per process and call, so two writers never share a temporary file.
     static std::atomic<unsigned> counter{0};
     const std::string temporary = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                                   std::to_string(counter.fetch_add(1));
-    if (auto written = write_and_sync(temporary, bytes); !written) {
+    if (auto written = write_and_sync(temporary, produce); !written) {
         ::unlink(temporary.c_str());
         return written;
     }

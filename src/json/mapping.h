@@ -493,6 +493,14 @@ std::string to_pretty(const T& value) {
     return write_text<T, Writer::Style::Pretty>(value);
 }
 
+// The pretty text handed to the sink in pieces: a large file written while it is made.
+template <class T>
+void write_pretty(const T& value, const TextSink& sink) {
+    Writer writer(Writer::Style::Pretty, sink);
+    json::write_value(writer, value);
+    (void)writer.take();
+}
+
 // Parses a whole JSON text into a value; a key given twice keeps its later value.
 Result<Value> parse(std::string_view text);
 

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include <sys/mman.h>
+#include "large_buffer.h"
+
 
 namespace json {
 
@@ -59,54 +60,24 @@ std::string quoted(std::string_view text) {
 }
 
 std::size_t format_double_to(char* buffer, double value) {
-    // Shortest round-trip digits from the library, laid out by our own rules.
-    char scientific[32];
+    char* const end = buffer + kMaxDoubleLength;
+    // Between 1e-5 and 1e16 the shortest plain decimal is the form, whole numbers with ".0".
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16)) {
+        char* out = std::to_chars(buffer, end, value, std::chars_format::fixed).ptr;
+        if (std::find(buffer, out, '.') == out) out = std::copy_n(".0", 2, out);
+        return static_cast<std::size_t>(out - buffer);
+    }
+    // Elsewhere the shortest digits with an exponent: "1e16", "1.5e-7".
+    char scientific[kMaxDoubleLength];
     const auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
     std::string_view text(scientific, static_cast<std::size_t>(result.ptr - scientific));
-    char* out = buffer;
-    if (text.front() == '-') {
-        *out++ = '-';
-        text.remove_prefix(1);
-    }
     const std::size_t e = text.find('e');
     int exponent = 0;
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
-    char digits[20];
-    int n = 0;
-    for (char c : text.substr(0, e))
-        if (c != '.') digits[n++] = c;
-    // Position of the decimal point relative to the first digit.
-    const int point = exponent + 1;
-    auto copy = [&](const char* from, int count) {
-        std::memcpy(out, from, static_cast<std::size_t>(count));
-        out += count;
-    };
-    if (0 <= exponent && point <= 16) {
-        if (n <= point) {
-            copy(digits, n);
-            std::memset(out, '0', static_cast<std::size_t>(point - n));
-            out += point - n;
-            copy(".0", 2);
-        } else {
-            copy(digits, point);
-            *out++ = '.';
-            copy(digits + point, n - point);
-        }
-    } else if (-5 < point && point <= 0) {
-        copy("0.", 2);
-        std::memset(out, '0', static_cast<std::size_t>(-point));
-        out += -point;
-        copy(digits, n);
-    } else {
-        *out++ = digits[0];
-        if (n > 1) {
-            *out++ = '.';
-            copy(digits + 1, n - 1);
-        }
-        *out++ = 'e';
-        out = std::to_chars(out, buffer + kMaxDoubleLength, exponent).ptr;
-    }
-    return static_cast<std::size_t>(out - buffer);
+    char* out = std::copy_n(text.data(), e, buffer);
+    *out++ = 'e';
+    return static_cast<std::size_t>(std::to_chars(out, end, exponent).ptr - buffer);
 }
 
 void append_double(std::string& out, double value) {
@@ -120,33 +91,29 @@ std::string format_double(double value) {
     return out;
 }
 
-namespace {
+Writer::Writer(Style style, std::size_t reserve) : style_(style) { reserve_large(out_, reserve); }
 
-// A recording file runs to tens of megabytes; faulting its buffer in 4 KiB pages costs
-// more than writing it, so large buffers ask for huge pages where the kernel offers them.
-void reserve_output(std::string& out, std::size_t capacity) {
-    out.reserve(capacity);
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    if (out.capacity() < 2 * kHugePage) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + out.capacity()) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+Writer::Writer(Style style, TextSink sink) : style_(style), sink_(std::move(sink)) {
+    out_.reserve(kPieceSize + kStageSize);
 }
-
-}  // namespace
-
-Writer::Writer(Style style, std::size_t reserve) : style_(style) { reserve_output(out_, reserve); }
 
 void Writer::flush() {
     if (out_.capacity() - out_.size() < staged_)
-        reserve_output(out_, std::max(out_.capacity() * 2, out_.size() + staged_));
+        reserve_large(out_, std::max(out_.capacity() * 2, out_.size() + staged_));
     out_.append(stage_, staged_);
     staged_ = 0;
+    if (sink_ && out_.size() >= kPieceSize) {
+        sink_(out_);
+        out_.clear();
+    }
 }
 
 std::string Writer::take() {
     flush();
+    if (sink_ && !out_.empty()) {
+        sink_(out_);
+        out_.clear();
+    }
     return std::move(out_);
 }
 

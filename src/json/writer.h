@@ -2,6 +2,7 @@
 // Compact and pretty JSON output, appended to one string.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,15 @@ std::string format_double(double value);
 inline constexpr std::size_t kMaxDoubleLength = 32;
 std::size_t format_double_to(char* buffer, double value);
 
+// Receives a writer's text in pieces of about a megabyte instead of whole.
+using TextSink = std::function<void(std::string_view)>;
+
 class Writer {
 public:
     enum class Style { Compact, Pretty };
 
     explicit Writer(Style style, std::size_t reserve = 256);
+    Writer(Style style, TextSink sink);
 
     void begin_object();
     void end_object();
@@ -45,13 +50,15 @@ public:
     void string(std::string_view s);
     void value(const Value& v);
 
-    // The text written so far; the writer starts over empty.
+    // The text written so far; the writer starts over empty. A writer with a sink hands
+    // the rest to it and returns nothing.
     std::string take();
 
 private:
     // Small pieces are gathered in a stage and appended to the output a stage at a time,
     // so a piece costs a few moves rather than a call. room(n) needs n <= kStageSize.
     static constexpr std::size_t kStageSize = 4096;
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
     char* room(std::size_t n) {
         if (kStageSize - staged_ < n) flush();
         return stage_ + staged_;
@@ -69,6 +76,7 @@ private:
     void newline_and_indent();
 
     Style style_;
+    TextSink sink_;
     std::string out_;
     char stage_[kStageSize];
     std::size_t staged_ = 0;

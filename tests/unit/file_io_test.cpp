@@ -27,3 +27,27 @@ TEST(FileIo, FailuresAreIoErrorsWithOsText) {
     ASSERT_FALSE(unwritable.ok());
     EXPECT_EQ(unwritable.error().kind(), AppError::Kind::Io);
 }
+
+TEST(FileIo, ContentInPiecesAndLargeFilesReadWhole) {
+    TempDir dir;
+    const auto path = dir.path() / "large.json";
+    std::string expected;
+    ASSERT_TRUE(file_io::write_atomically(path, [&](const file_io::ContentSink& sink) {
+                    for (int i = 0; i < 3000; ++i) {
+                        const std::string piece(1000 + i, static_cast<char>('a' + i % 26));
+                        expected += piece;
+                        sink(piece);
+                    }
+                }).ok());
+    EXPECT_EQ(*file_io::read_all(path), expected);
+    ASSERT_TRUE(file_io::write_atomically(path, "").ok());
+    EXPECT_EQ(*file_io::read_all(path), "");
+}
+
+TEST(FileIo, FileWithoutKnownSizeIsReadWhole) {
+    // Such files report size 0; the read goes on to the end all the same.
+    const auto status = file_io::read_all("/proc/self/status");
+    ASSERT_TRUE(status.ok());
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+    EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+}

@@ -34,6 +34,9 @@ TEST(JsonWriter, ShortestRoundTripDoubles) {
         {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
         {std::numeric_limits<double>::denorm_min(), "5e-324"},
         {1.0 / 3.0, "0.3333333333333333"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {std::nextafter(0.00001, 0.0), "9.999999999999999e-6"},
+        {-1e300, "-1e300"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(json::format_double(c.value), c.text);
@@ -135,6 +138,31 @@ TEST(JsonWriter, ValuesInBothForms) {
               "{\n  \"a\": [\n    1,\n    -2,\n    2.5,\n    {},\n    []\n  ],\n  \"b\": {\n    \"c\": null,\n"
               "    \"d\": \"\xc3\xa9\"\n  }\n}");
     EXPECT_EQ(json::to_pretty_text(json::Value(3)), "3");
+}
+
+// A recording long enough to take several pieces of a sink.
+Recording long_recording() {
+    Recording recording{7, std::nullopt, 9, {}};
+    for (int s = 0; s < 3; ++s) {
+        auto& points = recording.buffers["s" + std::to_string(s)];
+        for (int i = 0; i < 10'000 + s; ++i) points.emplace_back(1'700'000'000'000 + i * 20, std::sin(i * 0.01 + s) * 1e3);
+    }
+    return recording;
+}
+
+TEST(JsonWriter, SinkReceivesThePrettyTextInPieces) {
+    const Recording recording = long_recording();
+    std::string joined;
+    std::size_t pieces = 0;
+    json::write_pretty(recording, [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+    });
+    EXPECT_EQ(joined, json::to_pretty(recording));
+    EXPECT_GT(pieces, 1u);
+    std::string small;
+    json::write_pretty(Recording{}, [&](std::string_view piece) { small += piece; });
+    EXPECT_EQ(small, json::to_pretty(Recording{}));
 }
 
 }  // namespace
