@@ -27,7 +27,9 @@ struct AppState {
     // Set by the host (window shell or driver): leave the event loop with status 0.
     std::function<void()> request_exit;
     // Declared last so its workers stop before anything a task might still touch goes away.
-    runtime::Runtime runtime;
+    // Two workers: tasks only wait on timers, sockets and the pool for blocking work, and
+    // every further idle worker is woken in vain at the steps of each stream, costing CPU.
+    runtime::Runtime runtime{2};
 };
 
 // Resolves the data directory by the XDG rules and prepares it: creates it, seeds
