@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,32 @@ void sync_directory(const std::filesystem::path& directory) {
     FileDescriptor dir(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
+
+// A replaced file's pages are given back when its last descriptor closes: tens of
+// milliseconds for a recording of tens of megabytes. Holding it open over the rename and
+// closing it on a thread of its own keeps that off the caller's time.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() {
+        if (fd_ < 0) return;
+        constexpr off_t kLarge = off_t{1} << 20;
+        struct stat info {};
+        if (::fstat(fd_, &info) == 0 && info.st_size >= kLarge) {
+            try {
+                std::thread([fd = fd_] { ::close(fd); }).detach();
+                return;
+            } catch (const std::system_error&) {
+            }
+        }
+        ::close(fd_);
+    }
+
+private:
+    int fd_;
+};
 
 Result<void> write_and_sync(const std::string& temporary, const Producer& produce) {
     FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -105,6 +133,7 @@ Result<void> write_atomically(const std::filesystem::path& path, const Producer&
         ::unlink(temporary.c_str());
         return written;
     }
+    const ReplacedFile replaced(path);
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error_number = errno;
         ::unlink(temporary.c_str());

@@ -31,15 +31,18 @@ TEST(FileIo, FailuresAreIoErrorsWithOsText) {
 TEST(FileIo, ContentInPiecesAndLargeFilesReadWhole) {
     TempDir dir;
     const auto path = dir.path() / "large.json";
-    std::string expected;
-    ASSERT_TRUE(file_io::write_atomically(path, [&](const file_io::ContentSink& sink) {
-                    for (int i = 0; i < 3000; ++i) {
-                        const std::string piece(1000 + i, static_cast<char>('a' + i % 26));
-                        expected += piece;
-                        sink(piece);
-                    }
-                }).ok());
-    EXPECT_EQ(*file_io::read_all(path), expected);
+    // The second write replaces a large file, whose release happens on a thread of its own.
+    for (const char first : {'a', 'A'}) {
+        std::string expected;
+        ASSERT_TRUE(file_io::write_atomically(path, [&](const file_io::ContentSink& sink) {
+                        for (int i = 0; i < 3000; ++i) {
+                            const std::string piece(1000 + i, static_cast<char>(first + i % 26));
+                            expected += piece;
+                            sink(piece);
+                        }
+                    }).ok());
+        EXPECT_EQ(*file_io::read_all(path), expected);
+    }
     ASSERT_TRUE(file_io::write_atomically(path, "").ok());
     EXPECT_EQ(*file_io::read_all(path), "");
 }
