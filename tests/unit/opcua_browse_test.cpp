@@ -8,7 +8,7 @@
 
 #include "comm/opcua/browse.h"
 #include "opcua/node_id_text.h"
-#include "opcua_peer.h"
+#include "opcua_peer_test.h"
 #include "runtime/runtime.h"
 #include "temp_dir.h"
 
@@ -16,14 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OpcUaBrowseTest : public ::testing::Test {
+class OpcUaBrowseTest : public OpcUaPeerTest {
 protected:
     static void SetUpTestSuite() { peer = new OpcUaPeer({"--max-sessions", "10"}); }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
-    void SetUp() override { ASSERT_FALSE(peer->url().empty()) << "the OPC UA test server did not start"; }
 
     Result<std::vector<OpcUaNodeInfo>> browse(const std::string& endpoint, std::string_view parent) {
         return runtime.block_on(comm::browse_nodes(endpoint, *opcua::parse_node_id(parent), pki.path()));
@@ -36,11 +31,7 @@ protected:
         return nullptr;
     }
 
-    static OpcUaPeer* peer;
-    TempDir pki;
-    runtime::Runtime runtime{2};
 };
-OpcUaPeer* OpcUaBrowseTest::peer = nullptr;
 
 TEST_F(OpcUaBrowseTest, RootFolderListsObjectsTypesAndViews) {
     auto infos = browse(peer->url(), "ns=0;i=84");

@@ -8,7 +8,7 @@
 #include "opcua/client.h"
 #include "opcua/node_id_text.h"
 #include "opcua/pki.h"
-#include "opcua_peer.h"
+#include "opcua_peer_test.h"
 #include "runtime/runtime.h"
 #include "runtime/timers.h"
 #include "temp_dir.h"
@@ -56,25 +56,7 @@ asio::awaitable<Result<std::vector<DataValue>>> read_once(std::string url, Clien
     co_return values;
 }
 
-class OpcUaClientTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { peer = new OpcUaPeer({"--max-sessions", "10", "--token-lifetime", "3000"}); }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
-    void SetUp() override { ASSERT_FALSE(peer->url().empty()) << "the OPC UA test server did not start"; }
-
-    template <class T>
-    T run(asio::awaitable<T> task) {
-        return runtime.block_on(std::move(task));
-    }
-
-    static OpcUaPeer* peer;
-    TempDir pki;
-    runtime::Runtime runtime{2};
-};
-OpcUaPeer* OpcUaClientTest::peer = nullptr;
+class OpcUaClientTest : public OpcUaPeerTest {};
 
 TEST_F(OpcUaClientTest, ReadsServiceLevelAndTheFixtureVariables) {
     auto values = run(read_once(peer->url(), test_config(pki.path()),

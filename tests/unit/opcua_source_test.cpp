@@ -10,7 +10,7 @@
 #include "comm/opcua_source.h"
 #include "log_capture.h"
 #include "opcua/pki.h"
-#include "opcua_peer.h"
+#include "opcua_peer_test.h"
 #include "runtime/runtime.h"
 #include "runtime/timers.h"
 #include "temp_dir.h"
@@ -50,21 +50,9 @@ std::vector<std::string> warnings(const LogCapture& log) {
     return found;
 }
 
-class OpcUaSourceTest : public ::testing::Test {
+class OpcUaSourceTest : public OpcUaPeerTest {
 protected:
-    static void SetUpTestSuite() { peer = new OpcUaPeer({"--max-sessions", "10", "--token-lifetime", "3000"}); }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
-    void SetUp() override { ASSERT_FALSE(peer->url().empty()) << "the OPC UA test server did not start"; }
-
     OpcUaSource make_source(const OpcUaConfig& config) { return OpcUaSource(config, pki.path()); }
-
-    template <class T>
-    T run(asio::awaitable<T> task) {
-        return runtime.block_on(std::move(task));
-    }
 
     // Polls until the source gives up, at most `limit` times; the batches it returned.
     std::vector<DataBatch> poll_until_given_up(OpcUaSource& source, int limit) {
@@ -76,12 +64,7 @@ protected:
         }
         return batches;
     }
-
-    static OpcUaPeer* peer;
-    TempDir pki;
-    runtime::Runtime runtime{2};
 };
-OpcUaPeer* OpcUaSourceTest::peer = nullptr;
 
 TEST_F(OpcUaSourceTest, ReadModeStreamsChangingServerValues) {
     OpcUaSource source = make_source(config_for(
