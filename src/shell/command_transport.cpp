@@ -2,6 +2,11 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "large_buffer.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
 
@@ -41,17 +46,23 @@ void free_string(gpointer text) { delete static_cast<std::string*>(text); }
 }  // namespace
 
 std::string read_request_body(WebKitURISchemeRequest* request) {
-    std::string body;
     auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-    if (!stream) return body;
-    constexpr gsize chunk = 1 << 20;
-    for (;;) {
-        const std::size_t used = body.size();
-        body.resize(used + chunk);
-        const gssize read = g_input_stream_read(stream.get(), body.data() + used, chunk, nullptr, nullptr);
-        body.resize(used + static_cast<std::size_t>(std::max<gssize>(read, 0)));
-        if (read <= 0) break;
+    if (!stream) return {};
+    // The size is not known up front. Pieces plus one copy into a buffer of the final size
+    // cost less than growing one buffer, whose every doubling lands on fresh pages.
+    constexpr gsize piece_size = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    std::size_t total = 0;
+    gsize filled = piece_size;
+    while (filled == piece_size) {
+        pieces.push_back(std::make_unique_for_overwrite<char[]>(piece_size));
+        filled = 0;
+        g_input_stream_read_all(stream.get(), pieces.back().get(), piece_size, &filled, nullptr, nullptr);
+        total += filled;
     }
+    std::string body;
+    reserve_large(body, total);
+    for (const auto& piece : pieces) body.append(piece.get(), std::min<std::size_t>(piece_size, total - body.size()));
     return body;
 }
 
