@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 
 #include <gtk/gtk.h>
@@ -103,6 +104,9 @@ private:
 };
 
 Result<int> Shell::run() {
+    // Page layers painted on the CPU too (see create_web_view); set before any thread
+    // exists, and a value the user gave wins.
+    ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
     if (!gtk_init_check(nullptr, nullptr)) {
         return AppError::other("failed to initialize the windowing back-end (GTK): no display could be opened");
     }
@@ -151,6 +155,10 @@ void Shell::create_web_view() {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                          content_.get(), "is-controlled-by-automation", options_.automation,
                                          nullptr));
+    // The chart repaints its whole canvas every frame; Skia's GL path turns that into many
+    // small draws, which cost several cores where GL is software (virtual machines, remote
+    // desktops, Xvfb). Painted on the CPU it costs a fraction of one.
+    webkit_settings_set_enable_2d_canvas_acceleration(webkit_web_view_get_settings(view_), FALSE);
     if (config_.window.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
