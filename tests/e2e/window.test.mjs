@@ -70,6 +70,25 @@ describe("the window and its page", () => {
     });
   });
 
+  test("carries a recording of several megabytes to the core and back unchanged", async () => {
+    // Larger than the pieces a request body is read in, with multi-byte characters that
+    // fall on their boundaries somewhere.
+    const result = await app.run(`
+      const buffers = {};
+      for (const key of ["température-1", "débit-2", "Druck-3"]) {
+        buffers[key] = Array.from({ length: 40000 }, (_, i) => [1765584000000 + i * 20, Math.sin(i / 300) * 123.456]);
+      }
+      const data = { lastTs: 1765584799980, refA: 1765584000020, refB: null, buffers };
+      const traceId = crypto.randomUUID();
+      await shell.invoke("save_trace_data", { traceId, data });
+      const loaded = await shell.invoke("load_trace_data", { traceId });
+      const sorted = (recording) => JSON.stringify({ ...recording, buffers: Object.entries(recording.buffers).sort() });
+      return { bytes: JSON.stringify(data).length, same: sorted(loaded) === sorted(data) };`);
+    assert.equal(result.ok, true, JSON.stringify(result.error));
+    assert.ok(result.value.bytes > 3 * 1024 * 1024, `only ${result.value.bytes} bytes`);
+    assert.equal(result.value.same, true);
+  });
+
   test("refuses shell operations outside the permission list", async () => {
     const result = await app.run(
       `return await window.webkit.messageHandlers.kqx.postMessage({ op: "window|destroy", args: {} })`,
