@@ -7,12 +7,12 @@ import { useProjects } from "./stores/projects";
 import { useSessions } from "./stores/sessions";
 import { useSettings } from "./stores/settings";
 import { useStreamLog } from "./stores/streamLog";
-import { saveSnapshot } from "./stream/snapshots";
+import { saveSnapshot, snapshotTrace } from "./stream/snapshots";
 import { useStreamControl } from "./stream/streamControl";
 
 export function exposeToAutomation(): void {
   if (!navigator.webdriver) return;
   Object.assign(window, {
-    __korvanqx: { commandApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot, echarts },
+    __korvanqx: { commandApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot, snapshotTrace, echarts },
   });
 }
