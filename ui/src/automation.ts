@@ -2,6 +2,7 @@
 // command layer through this one handle (and the window benchmark times the
 // chart through ECharts); a user's window never gets it.
 import { commandApi } from "./api/commands";
+import { recordingApi } from "./api/recordings";
 import { echarts } from "./chart/echarts";
 import { useProjects } from "./stores/projects";
 import { useSessions } from "./stores/sessions";
@@ -13,6 +14,6 @@ import { useStreamControl } from "./stream/streamControl";
 export function exposeToAutomation(): void {
   if (!navigator.webdriver) return;
   Object.assign(window, {
-    __korvanqx: { commandApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot, snapshotTrace, echarts },
+    __korvanqx: { commandApi, recordingApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot, snapshotTrace, echarts },
   });
 }
