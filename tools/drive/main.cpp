@@ -2,15 +2,20 @@
 // line on stdin, one JSON line per reply and per channel message on stdout.
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 #include "commands.h"
 #include "json/json.h"
 #include "json/members.h"
+#include "large_buffer.h"
 #include "lib.h"
 #include "logging.h"
 
@@ -64,6 +69,55 @@ private:
     std::size_t count_ = 0;
 };
 
+// Lines of standard input, read in large pieces into one buffer that is kept between lines:
+// a request may carry tens of megabytes, and growing a string piece by piece would put
+// every doubling on fresh pages.
+class LineReader {
+public:
+    // The next line without its newline, valid until the next call; false at the end of
+    // input (a last line without a newline still counts).
+    bool next(std::string_view& line) {
+        buffer_.erase(0, consumed_);
+        consumed_ = 0;
+        std::size_t scanned = 0;
+        for (;;) {
+            const void* newline = std::memchr(buffer_.data() + scanned, '\n', buffer_.size() - scanned);
+            if (newline != nullptr) {
+                const auto end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
+                line = std::string_view(buffer_).substr(0, end);
+                consumed_ = end + 1;
+                return true;
+            }
+            scanned = buffer_.size();
+            if (!fill()) {
+                line = buffer_;
+                consumed_ = buffer_.size();
+                return !buffer_.empty();
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t piece = 1 << 20;
+    // Address space only: pages are taken as lines fill them.
+    static constexpr std::size_t initial_capacity = std::size_t{64} << 20;
+
+    bool fill() {
+        if (buffer_.capacity() < initial_capacity) reserve_large(buffer_, initial_capacity);
+        if (buffer_.capacity() - buffer_.size() < piece) reserve_large(buffer_, 2 * buffer_.capacity() + piece);
+        const std::size_t old_size = buffer_.size();
+        buffer_.resize(buffer_.capacity());
+        ssize_t got = 0;
+        do got = ::read(STDIN_FILENO, buffer_.data() + old_size, buffer_.size() - old_size);
+        while (got < 0 && errno == EINTR);
+        buffer_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        return got > 0;
+    }
+
+    std::string buffer_;
+    std::size_t consumed_ = 0;
+};
+
 std::string reply_line(const std::string& id_json, const CommandReply& reply) {
     return "{\"id\":" + id_json + (reply.ok ? ",\"ok\":" : ",\"err\":") + reply.json + "}";
 }
@@ -98,7 +152,7 @@ const json::MemberText* sole_args(const std::vector<json::MemberText>& members) 
 
 // A request line may carry a recording of tens of megabytes in "args": its text is handed
 // on as it stands (the command reads it), instead of being parsed here and written again.
-Result<Request> parse_request(const std::string& line) {
+Result<Request> parse_request(std::string_view line) {
     std::optional<std::vector<json::MemberText>> members = json::member_texts(line);
     const json::MemberText* args = members ? sole_args(*members) : nullptr;
     if (args == nullptr || !json::check_member_text(args->text)) {
@@ -114,15 +168,18 @@ Result<Request> parse_request(const std::string& line) {
         head.emplace_back(member.key, std::move(*value));
     }
     Result<Request> request = request_from(json::Value(std::move(head)));
-    if (request) request->args_json = std::string(args->text);
+    if (request) {
+        reserve_large(request->args_json, args->text.size());
+        request->args_json.assign(args->text);
+    }
     return request;
 }
 
-void serve(AppState& app, LineOutput& output, PendingReplies& pending, const Request& request) {
+void serve(AppState& app, LineOutput& output, PendingReplies& pending, Request request) {
     pending.add();
     dispatch_command(app, CommandCall{
                               .name = request.command,
-                              .args_json = request.args_json,
+                              .args_json = std::move(request.args_json),
                               .open_channel = [&output](std::int64_t id) -> std::shared_ptr<Channel> {
                                   return std::make_shared<PrintingChannel>(output, id);
                               },
@@ -149,17 +206,16 @@ int main() {
     bool exit_requested = false;
     app.request_exit = [&exit_requested] { exit_requested = true; };
 
-    // Without this, every character of a line passes through C stdio one by one.
-    std::ios::sync_with_stdio(false);
-    std::string line;
-    while (!exit_requested && std::getline(std::cin, line)) {
+    LineReader input;
+    std::string_view line;
+    while (!exit_requested && input.next(line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         Result<Request> request = parse_request(line);
         if (!request) {
             (void)output.write(reply_line("null", {false, json::quoted("invalid request: " + request.error().text())}));
             continue;
         }
-        serve(app, output, pending, *request);
+        serve(app, output, pending, std::move(*request));
     }
     if (!exit_requested) pending.wait_until_drained();
     return 0;
