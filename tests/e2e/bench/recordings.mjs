@@ -23,7 +23,7 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
 
-/** The main thread's gaps (ms) that the watchdog saw between two wall-clock times. */
+/** The main thread's gaps that the watchdog saw between two wall-clock times: {gap, cpu} in ms. */
 function mainThreadGaps(file, from, to) {
   if (!existsSync(file)) return [];
   return readFileSync(file, "utf8")
@@ -32,7 +32,7 @@ function mainThreadGaps(file, from, to) {
     .filter(Boolean)
     .map((line) => line.split(" ").map(Number))
     .filter(([at]) => at >= from && at <= to)
-    .map(([, gap]) => gap);
+    .map(([, gap, cpu]) => ({ gap, cpu }));
 }
 
 /** Fills every recorded key of the streaming trace up to 100,000 points, older than the stream's. */
@@ -119,8 +119,9 @@ async function autosaveFigures(app, watchdogFile) {
     batches: figures.delays.length,
     delayMax: Math.max(...figures.delays),
     late: figures.delays.filter((delay) => delay > 2 * frameMs).length,
-    mainThreadMax: gaps.length ? Math.max(...gaps) : 0,
-    mainThreadOver16: gaps.filter((gap) => gap > 17).length,
+    mainThreadBusyMax: Math.max(0, ...gaps.map(({ cpu }) => cpu)),
+    mainThreadBusyOver16: gaps.filter(({ cpu }) => cpu > 16).length,
+    mainThreadGapMax: Math.max(0, ...gaps.map(({ gap }) => gap)),
   };
 }
 
@@ -177,7 +178,8 @@ try {
     `1. autosave at full size (${autosave.recorded} points per variable, 8 variables at 20 ms, 16 s, ${autosave.saves} autosaves): ` +
       `frame interval max ${autosave.frameMax.toFixed(1)} ms (p95 ${autosave.frameP95.toFixed(1)}); ${autosave.batches} batches, ` +
       `drawn at most ${autosave.delayMax.toFixed(1)} ms after arrival, ${autosave.late} later than two frame periods; ` +
-      `GTK main thread busy at most ${autosave.mainThreadMax.toFixed(1)} ms at a time (${autosave.mainThreadOver16} times over 16 ms); ` +
+      `GTK main thread busy at most ${autosave.mainThreadBusyMax.toFixed(1)} ms of CPU at a time (${autosave.mainThreadBusyOver16} times over 16 ms; ` +
+      `its longest gap between two turns of the loop ${autosave.mainThreadGapMax.toFixed(1)} ms, waits for a core included); ` +
       `the whole first save of the full recording took ${autosave.wholeSaveMs.toFixed(0)} ms`,
   );
   const close = await closeFigures(app, autosave.traceId);
