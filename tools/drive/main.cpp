@@ -78,21 +78,22 @@ public:
     // input (a last line without a newline still counts).
     bool next(std::string_view& line) {
         buffer_.erase(0, consumed_);
+        filled_ -= consumed_;
         consumed_ = 0;
         std::size_t scanned = 0;
         for (;;) {
-            const void* newline = std::memchr(buffer_.data() + scanned, '\n', buffer_.size() - scanned);
+            const void* newline = std::memchr(buffer_.data() + scanned, '\n', filled_ - scanned);
             if (newline != nullptr) {
                 const auto end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
                 line = std::string_view(buffer_).substr(0, end);
                 consumed_ = end + 1;
                 return true;
             }
-            scanned = buffer_.size();
+            scanned = filled_;
             if (!fill()) {
-                line = buffer_;
-                consumed_ = buffer_.size();
-                return !buffer_.empty();
+                line = std::string_view(buffer_).substr(0, filled_);
+                consumed_ = filled_;
+                return filled_ > 0;
             }
         }
     }
@@ -102,19 +103,23 @@ private:
     // Address space only: pages are taken as lines fill them.
     static constexpr std::size_t initial_capacity = std::size_t{64} << 20;
 
+    // Reads what the input has, into room made a piece at a time (a pipe gives 64 KiB a read).
     bool fill() {
         if (buffer_.capacity() < initial_capacity) reserve_large(buffer_, initial_capacity);
-        if (buffer_.capacity() - buffer_.size() < piece) reserve_large(buffer_, 2 * buffer_.capacity() + piece);
-        const std::size_t old_size = buffer_.size();
-        buffer_.resize(buffer_.capacity());
+        if (buffer_.size() - filled_ < piece / 4) {
+            if (buffer_.capacity() < buffer_.size() + piece) reserve_large(buffer_, 2 * buffer_.capacity());
+            buffer_.resize(buffer_.size() + piece);
+        }
         ssize_t got = 0;
-        do got = ::read(STDIN_FILENO, buffer_.data() + old_size, buffer_.size() - old_size);
+        do got = ::read(STDIN_FILENO, buffer_.data() + filled_, buffer_.size() - filled_);
         while (got < 0 && errno == EINTR);
-        buffer_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        return got > 0;
+        if (got <= 0) return false;
+        filled_ += static_cast<std::size_t>(got);
+        return true;
     }
 
-    std::string buffer_;
+    std::string buffer_;  // bytes [0, filled_) came from the input
+    std::size_t filled_ = 0;
     std::size_t consumed_ = 0;
 };
 
@@ -142,7 +147,8 @@ Result<Request> request_from(const json::Value& parsed) {
 }
 
 // A request line may carry a recording of tens of megabytes in "args": its text is handed
-// on as it stands (the command reads it), instead of being parsed here and written again.
+// on as it stands, instead of being parsed here and written again. The command reads it
+// and rejects it with its id when it is no JSON object.
 // The member "args" of a request line: the only one, else nothing.
 const json::MemberText* sole_args(const std::vector<json::MemberText>& members) {
     const auto named_args = [](const json::MemberText& member) { return member.key == "args"; };
@@ -151,11 +157,12 @@ const json::MemberText* sole_args(const std::vector<json::MemberText>& members) 
 }
 
 // A request line may carry a recording of tens of megabytes in "args": its text is handed
-// on as it stands (the command reads it), instead of being parsed here and written again.
+// on as it stands, instead of being parsed here and written again. The command reads it
+// and rejects it with its id when it is no JSON object.
 Result<Request> parse_request(std::string_view line) {
     std::optional<std::vector<json::MemberText>> members = json::member_texts(line);
     const json::MemberText* args = members ? sole_args(*members) : nullptr;
-    if (args == nullptr || !json::check_member_text(args->text)) {
+    if (args == nullptr) {
         Result<json::Value> parsed = json::parse(line);
         if (!parsed) return std::move(parsed).error();
         return request_from(*parsed);
