@@ -136,6 +136,15 @@ async function closeFigures(app, traceId) {
   return { status, took, inMemory: Math.min(...inMemory), saved: Math.min(...savedCounts), keys: savedCounts.length };
 }
 
+/** How long the pipe itself takes for the line: `wc -c` reads it whole and prints its count. */
+async function pipeAloneMs(line) {
+  const child = spawn("wc", ["-c"], { stdio: ["pipe", "pipe", "inherit"] });
+  const sent = performance.now();
+  const counted = new Promise((resolve) => child.stdout.once("data", () => resolve(performance.now() - sent)));
+  child.stdin.end(line);
+  return counted;
+}
+
 /** korvanqx-drive: an 18 MB request line of a command that does not exist is answered once read. */
 async function driveFigures() {
   const home = mkdtempSync(path.join(os.tmpdir(), "kqx-drive-bench-"));
@@ -160,12 +169,16 @@ async function driveFigures() {
     return { ms: reply.at - sent, bytes: line.length };
   };
   const read = [];
-  for (let id = 1; id <= 5; id++) read.push((await timeLine(id, "bench_no_such_command")).ms);
+  const pipe = [];
+  for (let id = 1; id <= 5; id++) {
+    read.push((await timeLine(id, "bench_no_such_command")).ms);
+    pipe.push(await pipeAloneMs(`${JSON.stringify({ id, cmd: "x" }).slice(0, -1)},"args":${args}}\n`));
+  }
   const save = await timeLine(6, "save_trace_data");
   child.stdin.end();
   await new Promise((resolve) => child.once("exit", resolve));
   rmSync(home, { recursive: true, force: true });
-  return { mb: save.bytes / 1e6, readMs: percentile(read, 50), saveMs: save.ms };
+  return { mb: save.bytes / 1e6, readMs: percentile(read, 50), pipeMs: percentile(pipe, 50), saveMs: save.ms };
 }
 
 const watchdogDir = mkdtempSync(path.join(os.tmpdir(), "kqx-watchdog-"));
@@ -213,5 +226,6 @@ try {
 const drive = await driveFigures();
 console.log(
   `5. korvanqx-drive: a ${drive.mb.toFixed(1)} MB request line read and answered in ${drive.readMs.toFixed(0)} ms (median of 5, ` +
-    `a command that does not exist); the same line as save_trace_data answered in ${drive.saveMs.toFixed(0)} ms`,
+    `a command that does not exist; the pipe alone, into wc -c: ${drive.pipeMs.toFixed(0)} ms); ` +
+    `the same line as save_trace_data answered in ${drive.saveMs.toFixed(0)} ms`,
 );
