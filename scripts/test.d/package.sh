@@ -65,6 +65,12 @@ for size in 32x32:32 128x128:128 128x128@2:256; do
     grep -q "PNG image data, $side x $side, 8-bit/color RGBA" \
     <(file "$work/root/usr/share/icons/hicolor/${size%:*}/apps/korvanqx.png")
 done
+# The installer icons for other systems, beside the package: each holds the three sizes.
+icons="$dir/packaging/icons"
+check "the ICO holds the 32, 128 and 256-pixel images" test "$(icotool --list "$icons/icon.ico" |
+  sed -nE 's/.*--width=([0-9]+) --height=\1 .*/\1/p' | sort -n | xargs)" = "32 128 256"
+check "the ICNS holds the 32, 128 and 256-pixel images" test "$(icns2png --list "$icons/icon.icns" |
+  sed -nE "s/^ *'(il32|it32|ic08)' ([0-9]+)x\2 32-bit icon.*/\2/p" | sort -n | xargs)" = "32 128 256"
 check "the program in the package is stripped" grep -q ", stripped" <(file -L "$work/root/usr/bin/korvanqx")
 check "desktop-file-validate accepts the desktop entry" \
   desktop-file-validate "$work/root/usr/share/applications/korvanqx.desktop"
