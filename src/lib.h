@@ -8,6 +8,7 @@
 
 #include "measures.h"
 #include "projects.h"
+#include "recording_keeper.h"
 #include "result.h"
 #include "runtime/runtime.h"
 #include "settings.h"
@@ -21,6 +22,8 @@ struct AppState {
     ProjectStore projects;
     MeasureStore measures;
     TraceDataStore trace_data;
+    // Saves and loads of recordings in the binary form, and the JSON ones in order with them.
+    RecordingKeeper recordings;
     SettingsStore settings;
     StreamState streams;
     PreviewState previews;

@@ -85,9 +85,10 @@ export function runDirectly(env, timeoutMs = 60000) {
   });
 }
 
-// The program under WebDriver. A wrapper records its process id and exit status in files.
-// `prepare(dirs)` runs before the program starts, to lay down a returning user's files.
-export async function launch({ env = {}, prepare } = {}) {
+// The program under WebDriver. A wrapper records its process id and exit status in files;
+// `programEnv` is set for the program alone (not for the driver). `prepare(dirs)` runs
+// before the program starts, to lay down a returning user's files.
+export async function launch({ env = {}, programEnv = {}, prepare } = {}) {
   const dirs = freshHome();
   await prepare?.(dirs);
   const statusFile = path.join(dirs.home, "exit-status");
@@ -95,7 +96,9 @@ export async function launch({ env = {}, prepare } = {}) {
   const wrapper = path.join(dirs.home, "run-program.sh");
   writeFileSync(
     wrapper,
-    `#!/bin/sh\n"${program}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
+    `#!/bin/sh\n${Object.entries(programEnv)
+      .map(([name, value]) => `export ${name}="${value}"\n`)
+      .join("")}"${program}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
   );
   chmodSync(wrapper, 0o755);
 

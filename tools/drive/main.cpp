@@ -1,14 +1,21 @@
 // korvanqx-drive: runs the program's commands without the window, one JSON request per
 // line on stdin, one JSON line per reply and per channel message on stdout.
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 #include "commands.h"
 #include "json/json.h"
+#include "json/members.h"
+#include "large_buffer.h"
 #include "lib.h"
 #include "logging.h"
 
@@ -62,6 +69,60 @@ private:
     std::size_t count_ = 0;
 };
 
+// Lines of standard input, read in large pieces into one buffer that is kept between lines:
+// a request may carry tens of megabytes, and growing a string piece by piece would put
+// every doubling on fresh pages.
+class LineReader {
+public:
+    // The next line without its newline, valid until the next call; false at the end of
+    // input (a last line without a newline still counts).
+    bool next(std::string_view& line) {
+        buffer_.erase(0, consumed_);
+        filled_ -= consumed_;
+        consumed_ = 0;
+        std::size_t scanned = 0;
+        for (;;) {
+            const void* newline = std::memchr(buffer_.data() + scanned, '\n', filled_ - scanned);
+            if (newline != nullptr) {
+                const auto end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
+                line = std::string_view(buffer_).substr(0, end);
+                consumed_ = end + 1;
+                return true;
+            }
+            scanned = filled_;
+            if (!fill()) {
+                line = std::string_view(buffer_).substr(0, filled_);
+                consumed_ = filled_;
+                return filled_ > 0;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t piece = 1 << 20;
+    // Address space only: pages are taken as lines fill them.
+    static constexpr std::size_t initial_capacity = std::size_t{64} << 20;
+
+    // Reads what the input has, into room made a piece at a time (a pipe gives 64 KiB a read).
+    bool fill() {
+        if (buffer_.capacity() < initial_capacity) reserve_large(buffer_, initial_capacity);
+        if (buffer_.size() - filled_ < piece / 4) {
+            if (buffer_.capacity() < buffer_.size() + piece) reserve_large(buffer_, 2 * buffer_.capacity());
+            buffer_.resize(buffer_.size() + piece);
+        }
+        ssize_t got = 0;
+        do got = ::read(STDIN_FILENO, buffer_.data() + filled_, buffer_.size() - filled_);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) return false;
+        filled_ += static_cast<std::size_t>(got);
+        return true;
+    }
+
+    std::string buffer_;  // bytes [0, filled_) came from the input
+    std::size_t filled_ = 0;
+    std::size_t consumed_ = 0;
+};
+
 std::string reply_line(const std::string& id_json, const CommandReply& reply) {
     return "{\"id\":" + id_json + (reply.ok ? ",\"ok\":" : ",\"err\":") + reply.json + "}";
 }
@@ -72,12 +133,10 @@ struct Request {
     std::string args_json;
 };
 
-Result<Request> parse_request(const std::string& line) {
-    Result<json::Value> parsed = json::parse(line);
-    if (!parsed) return std::move(parsed).error();
-    const json::Value* id = parsed->find("id");
-    const json::Value* command = parsed->find("cmd");
-    const json::Value* args = parsed->find("args");
+Result<Request> request_from(const json::Value& parsed) {
+    const json::Value* id = parsed.find("id");
+    const json::Value* command = parsed.find("cmd");
+    const json::Value* args = parsed.find("args");
     if (command == nullptr || command->kind() != json::Value::Kind::String)
         return AppError::other("a request needs \"cmd\" with a command name");
     return Request{
@@ -87,11 +146,47 @@ Result<Request> parse_request(const std::string& line) {
     };
 }
 
-void serve(AppState& app, LineOutput& output, PendingReplies& pending, const Request& request) {
+// A request line may carry a recording of tens of megabytes in "args": its text is handed
+// on as it stands, instead of being parsed here and written again. The command reads it
+// and rejects it with its id when it is no JSON object.
+// The member "args" of a request line: the only one, else nothing.
+const json::MemberText* sole_args(const std::vector<json::MemberText>& members) {
+    const auto named_args = [](const json::MemberText& member) { return member.key == "args"; };
+    if (std::ranges::count_if(members, named_args) != 1) return nullptr;
+    return &*std::ranges::find_if(members, named_args);
+}
+
+// A request line may carry a recording of tens of megabytes in "args": its text is handed
+// on as it stands, instead of being parsed here and written again. The command reads it
+// and rejects it with its id when it is no JSON object.
+Result<Request> parse_request(std::string_view line) {
+    std::optional<std::vector<json::MemberText>> members = json::member_texts(line);
+    const json::MemberText* args = members ? sole_args(*members) : nullptr;
+    if (args == nullptr) {
+        Result<json::Value> parsed = json::parse(line);
+        if (!parsed) return std::move(parsed).error();
+        return request_from(*parsed);
+    }
+    json::Object head;
+    for (const json::MemberText& member : *members) {
+        if (&member == args) continue;
+        Result<json::Value> value = json::parse_member_text(member.text);
+        if (!value) return std::move(value).error();
+        head.emplace_back(member.key, std::move(*value));
+    }
+    Result<Request> request = request_from(json::Value(std::move(head)));
+    if (request) {
+        reserve_large(request->args_json, args->text.size());
+        request->args_json.assign(args->text);
+    }
+    return request;
+}
+
+void serve(AppState& app, LineOutput& output, PendingReplies& pending, Request request) {
     pending.add();
     dispatch_command(app, CommandCall{
                               .name = request.command,
-                              .args_json = request.args_json,
+                              .args_json = std::move(request.args_json),
                               .open_channel = [&output](std::int64_t id) -> std::shared_ptr<Channel> {
                                   return std::make_shared<PrintingChannel>(output, id);
                               },
@@ -118,15 +213,16 @@ int main() {
     bool exit_requested = false;
     app.request_exit = [&exit_requested] { exit_requested = true; };
 
-    std::string line;
-    while (!exit_requested && std::getline(std::cin, line)) {
+    LineReader input;
+    std::string_view line;
+    while (!exit_requested && input.next(line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         Result<Request> request = parse_request(line);
         if (!request) {
             (void)output.write(reply_line("null", {false, json::quoted("invalid request: " + request.error().text())}));
             continue;
         }
-        serve(app, output, pending, *request);
+        serve(app, output, pending, std::move(*request));
     }
     if (!exit_requested) pending.wait_until_drained();
     return 0;
