@@ -3,6 +3,8 @@
 // This file runs the program on a display of its own with one.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
@@ -39,6 +41,8 @@ before(async () => {
   app = await launch({ env: { DISPLAY: display.display } });
 });
 after(async () => {
+  // WebDriver does not end a session whose window is minimized; the program goes first.
+  if (app) process.kill(Number(readFileSync(path.join(app.dirs.home, "program-pid"), "utf8")), "SIGKILL");
   await app?.stop();
   manager?.kill();
   display?.server.kill();
