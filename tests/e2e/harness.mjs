@@ -86,9 +86,11 @@ export function runDirectly(env, timeoutMs = 60000) {
 }
 
 // The program under WebDriver. A wrapper records its process id and exit status in files;
-// `programEnv` is set for the program alone (not for the driver).
-export async function launch({ env = {}, programEnv = {} } = {}) {
+// `programEnv` is set for the program alone (not for the driver). `prepare(dirs)` runs
+// before the program starts, to lay down a returning user's files.
+export async function launch({ env = {}, programEnv = {}, prepare } = {}) {
   const dirs = freshHome();
+  await prepare?.(dirs);
   const statusFile = path.join(dirs.home, "exit-status");
   const pidFile = path.join(dirs.home, "program-pid");
   const wrapper = path.join(dirs.home, "run-program.sh");

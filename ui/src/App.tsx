@@ -1,15 +1,33 @@
 import { useEffect } from "react";
 import { startAppFlows } from "./app/flows";
 import { LiveChart } from "./chart/LiveChart";
+import { ResizeGrip } from "./frame/ResizeGrip";
+import { TitleBar } from "./frame/TitleBar";
 import { useProjects } from "./stores/projects";
+import { useSettings } from "./stores/settings";
+import { useUpdateStatus } from "./stores/updateStatus";
+import { Toolbar } from "./toolbar/Toolbar";
 
-/** The page root: the live chart of the open project's current trace in a plain frame. */
+/** The page root: the title bar, then the toolbar over the live chart of the open project's current trace. */
 export function App() {
   const projectOpen = useProjects((state) => state.current !== null);
+  const sidebarVisible = useSettings((state) => state.sidebarVisible);
+  const updateAvailable = useUpdateStatus((state) => state.status?.updateAvailable ?? false);
   useEffect(() => startAppFlows(), []);
   return (
-    <div className="flex h-full flex-col overflow-hidden rounded-lg border border-edge bg-surface text-ink">
-      <main className="relative min-h-0 flex-1">{projectOpen && <LiveChart />}</main>
+    <div className="flex h-full flex-col gap-1.5 p-1.5 text-ink">
+      <TitleBar
+        // The settings dialog and the sidebar join the window with its root layout.
+        onSettings={() => {}}
+        updateAvailable={updateAvailable}
+        sidebarVisible={sidebarVisible}
+        onToggleSidebar={() => void useSettings.getState().setSidebarVisible(!sidebarVisible)}
+      />
+      <div className="flex min-h-0 flex-1 flex-col overflow-hidden rounded-lg border border-edge bg-surface">
+        <Toolbar />
+        <main className="relative min-h-0 flex-1">{projectOpen && <LiveChart />}</main>
+      </div>
+      <ResizeGrip />
     </div>
   );
 }

@@ -71,7 +71,7 @@ export function useCurrentTrace(): Trace | null {
   return currentTraceOf(current, selectedTraceId);
 }
 
-function withTrace(project: Project, traceId: string, change: (trace: Trace) => Trace): Project {
+export function withTrace(project: Project, traceId: string, change: (trace: Trace) => Trace): Project {
   return { ...project, traces: project.traces.map((trace) => (trace.id === traceId ? change(trace) : trace)) };
 }
 
