@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { startAppFlows } from "./app/flows";
 import { LiveChart } from "./chart/LiveChart";
 import { useCurrentTrace, useProjects } from "./stores/projects";
-import { VariablesPanel } from "./variables/VariablesPanel";
+import { VariablesPanel } from "./sidebar/VariablesPanel";
 
 /** The page root: the current trace's variables beside its live chart, in a plain frame. */
 export function App() {

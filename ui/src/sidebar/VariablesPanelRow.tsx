@@ -1,10 +1,10 @@
 import type { Point, Variable } from "../api/types";
 import { AreaIcon } from "../chart/AreaIcon";
 import { levelColors, variableLevel } from "../chart/levels";
-import { areaTitle, toggledArea } from "./areaToggle";
-import { ColorSwatch } from "./ColorSwatch";
+import { areaTitle, toggledArea } from "../variables/areaToggle";
+import { ColorSwatch } from "../variables/ColorSwatch";
 import { EyeIcon } from "./panelIcons";
-import type { VariablePatch } from "./useVariablePatch";
+import type { VariablePatch } from "../variables/useVariablePatch";
 
 /** One graph variable in the sidebar: level dot, colour, name, unit, area and visibility. */
 export function VariablesPanelRow({ variable, buffers, patch }: { variable: Variable; buffers: Record<string, Point[]>; patch: VariablePatch }) {

@@ -4,8 +4,8 @@ import { ChevronIcon } from "../controls/icons";
 import { useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { SlidersIcon } from "./panelIcons";
-import { useVariablePatch } from "./useVariablePatch";
-import { VariablesDialog } from "./VariablesDialog";
+import { useVariablePatch } from "../variables/useVariablePatch";
+import { VariablesDialog } from "../variables/VariablesDialog";
 import { VariablesPanelRow } from "./VariablesPanelRow";
 
 const noBuffers: Record<string, Point[]> = {};
