@@ -86,8 +86,10 @@ export function runDirectly(env, timeoutMs = 60000) {
 }
 
 // The program under WebDriver. A wrapper records its process id and exit status in files.
-export async function launch({ env = {} } = {}) {
+// `prepare(dirs)` runs before the program starts, to lay files into its data directory.
+export async function launch({ env = {}, prepare } = {}) {
   const dirs = freshHome();
+  await prepare?.(dirs);
   const statusFile = path.join(dirs.home, "exit-status");
   const pidFile = path.join(dirs.home, "program-pid");
   const wrapper = path.join(dirs.home, "run-program.sh");
