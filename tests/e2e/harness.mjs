@@ -86,7 +86,7 @@ export function runDirectly(env, timeoutMs = 60000) {
 }
 
 // The program under WebDriver. A wrapper records its process id and exit status in files.
-// `prepare(dirs)` runs before the program starts, to lay files into its data directory.
+// `prepare(dirs)` runs before the program starts, to lay down a returning user's files.
 export async function launch({ env = {}, prepare } = {}) {
   const dirs = freshHome();
   await prepare?.(dirs);
