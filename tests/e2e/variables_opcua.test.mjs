@@ -14,12 +14,13 @@ import {
   expandConnector,
   field,
   find,
+  logTexts,
   openVariablesDialog,
   readProject,
   screenshot,
   textOf,
   titled,
-  typeInto,
+  retype,
   withText,
   writeProject,
 } from "./config_flows.mjs";
@@ -51,16 +52,11 @@ async function doubleClick(locator) {
   await app.driver.actions().move({ origin: element }).doubleClick().perform();
 }
 
-async function logLines() {
-  const rows = await app.driver.findElements(By.css("[data-testid=live-messages-log] > div"));
-  return Promise.all(rows.map((entry) => entry.getAttribute("textContent")));
-}
-
 async function streamAndChart(mode) {
   await click(app, titled("Clear the message log"));
   await click(app, titled("Start streaming live data"));
   const lines = await eventually(`batches in ${mode} mode`, async () => {
-    const log = await logLines();
+    const log = await logTexts(app);
     return log.filter((line) => / batch t=\d+ — Temperature=21\.500$/.test(line)).length >= 2 && log;
   });
   assert.match(lines[0], /metadata — 1 variables \[temp\]$/);
@@ -75,9 +71,9 @@ describe("an OPC UA trace against a real server", () => {
     await expandConnector(app);
     await click(app, By.xpath("(//div[@role='dialog']//button[normalize-space(.)='Add variable'])[1]"));
     const idCell = await eventually("a source row", async () => (await app.driver.findElements(By.css("[role=dialog] input[aria-label=Id]")))[0]);
-    await typeInto(idCell, "temp", { enter: true });
+    await retype(idCell, "temp", { enter: true });
     const nameCell = await find(app, By.css("[role=dialog] input[aria-label=Name]"));
-    await typeInto(nameCell, "Temperature", { enter: true });
+    await retype(nameCell, "Temperature", { enter: true });
 
     await click(app, browseButton);
     await find(app, withText("Browse OPC UA nodes", "h2"));
@@ -117,7 +113,7 @@ describe("an OPC UA trace against a real server", () => {
 
   it("shows the core's error text for a wrong endpoint, in the stream and in the browser", async () => {
     const endpoint = await find(app, field("Endpoint"));
-    await typeInto(endpoint, "opc.tcp://127.0.0.1:1", { enter: true });
+    await retype(endpoint, "opc.tcp://127.0.0.1:1", { enter: true });
     await eventually("the wrong endpoint on disk", () => trace().source.opcua.endpoint === "opc.tcp://127.0.0.1:1");
     await click(app, titled("Start streaming live data"));
     const error = await eventually("the stream error", async () => {

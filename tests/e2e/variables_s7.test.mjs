@@ -13,10 +13,11 @@ import {
   eventually,
   expandConnector,
   find,
+  logTexts,
   readProject,
   screenshot,
   titled,
-  typeInto,
+  retype,
   writeProject,
 } from "./config_flows.mjs";
 import { startS7Server } from "./peers.mjs";
@@ -52,7 +53,7 @@ async function addRow() {
 }
 
 async function setCell(label, row, text) {
-  await typeInto((await cells(label))[row], text, { enter: true });
+  await retype((await cells(label))[row], text, { enter: true });
 }
 
 describe("an S7 trace against a real PLC server", () => {
@@ -62,7 +63,7 @@ describe("an S7 trace against a real PLC server", () => {
 
   it("edits rows to a data block, offset, type and bit, refusing what does not fit", async () => {
     await expandConnector(app);
-    await typeInto(await find(app, By.xpath("//label[span[1][normalize-space(.)='Host']]//input")), plcAddress, { enter: true });
+    await retype(await find(app, By.xpath("//label[span[1][normalize-space(.)='Host']]//input")), plcAddress, { enter: true });
     await eventually("the PLC address on disk", () => trace().source.s7.host === plcAddress);
     await addRow();
     assert.equal(await (await cells("Bit"))[0].isEnabled(), false, "Bit is only for bool");
@@ -104,9 +105,7 @@ describe("an S7 trace against a real PLC server", () => {
     await click(app, By.css("button[aria-label='Live messages']"));
     await click(app, titled("Start streaming live data"));
     const batch = await eventually("a batch", async () => {
-      const rows = await app.driver.findElements(By.css("[data-testid=live-messages-log] > div"));
-      const texts = await Promise.all(rows.map((row) => row.getAttribute("textContent")));
-      return texts.find((text) => text.includes(" batch t="));
+      return (await logTexts(app)).find((text) => text.includes(" batch t="));
     });
     assert.match(batch, / batch t=\d+ — Variable 1=42\.500 {2}Variable 2=1234\.000 {2}Variable 3=1\.000$/);
     await eventually("the chart", async () => (await chartPoints(app))["Variable 1"] > 0);

@@ -18,7 +18,7 @@ import {
   screenshot,
   textOf,
   titled,
-  typeInto,
+  retype,
   withText,
   writeProject,
 } from "./config_flows.mjs";
@@ -101,7 +101,7 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
   it("keeps the newest 300 of 400 lines and counts them once the device hangs up", async () => {
     await openVariablesDialog(app);
     await expandConnector(app);
-    await typeInto(await find(app, field("Port")), String(burst.port), { enter: true });
+    await retype(await find(app, field("Port")), String(burst.port), { enter: true });
     await eventually("the new port on disk", () => trace().source.tcp.port === burst.port);
     await click(app, previewButton);
     await find(app, withText("300 lines captured", "span"), 20000);
