@@ -47,12 +47,13 @@ function xpathText(text) {
   return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
 }
 
-/** Replaces the text of a field found among several: select all, then type (or delete). */
+/**
+ * Replaces the text of a field found among several: erase what is there, then type.
+ * (Select-all with Ctrl was not always taken while other windows shared the display.)
+ */
 export async function retype(element, text, { enter = false } = {}) {
-  await element.click();
-  await element.sendKeys(Key.CONTROL, "a");
-  await element.sendKeys(text === "" ? Key.BACK_SPACE : text);
-  if (enter) await element.sendKeys(Key.ENTER);
+  const old = (await element.getAttribute("value")) ?? "";
+  await element.sendKeys(Key.END, ...Array(old.length).fill(Key.BACK_SPACE), text, ...(enter ? [Key.ENTER] : []));
 }
 
 export async function choose(app, dropdown, label) {

@@ -43,13 +43,22 @@ after(async () => {
 const trace = () => readProject(app, ids.projectId).traces[0];
 const browseButton = dialogTitled("Browse the OPC UA server and pick a node id");
 const row = (name) => By.xpath(`//tr/td[1][normalize-space(.)='${name}']`);
-const breadcrumb = () => textOf(app, By.css("nav[aria-label='Browse path']"));
+const breadcrumb = async () => (await textOf(app, By.css("nav[aria-label='Browse path']"))).replace(/\s+/g, "");
 
-// Pointer actions do not scroll: the row is brought into view first, as a user's wheel would.
-async function doubleClick(locator) {
-  const element = await find(app, locator);
-  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
-  await app.driver.actions().move({ origin: element }).doubleClick().perform();
+// Drills into a row as a user does, by a double-click, and again when the two clicks came
+// too far apart to count as one (a loaded display). Pointer actions do not scroll: the
+// row is brought into view first, as a user's wheel would.
+async function drillInto(name) {
+  for (let attempt = 1; ; attempt += 1) {
+    const element = await find(app, row(name));
+    await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
+    await app.driver.actions().move({ origin: element }).doubleClick().perform();
+    try {
+      return await eventually(`the breadcrumb to reach ${name}`, async () => (await breadcrumb()).includes(`›${name}`), 5000);
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 async function streamAndChart(mode) {
@@ -77,11 +86,11 @@ describe("an OPC UA trace against a real server", () => {
 
     await click(app, browseButton);
     await find(app, withText("Browse OPC UA nodes", "h2"));
-    await doubleClick(row("Objects"));
-    await doubleClick(row("Plant"));
+    await drillInto("Objects");
+    await drillInto("Plant");
     await click(app, row("Plant.Temperature"));
     await find(app, withText("selected: ns=1;s=Plant.Temperature", "span"));
-    assert.equal((await breadcrumb()).replace(/nodes with.*$/, "").replace(/\s+/g, ""), "Root›Objects›Plant");
+    assert.equal((await breadcrumb()).replace(/nodeswith.*$/, ""), "Root›Objects›Plant");
     await screenshot(app, "opcua-browser");
     await click(app, withText("Use node", "button"));
 
@@ -96,7 +105,7 @@ describe("an OPC UA trace against a real server", () => {
   it("reopens the browser where it was left", async () => {
     await click(app, browseButton);
     await find(app, row("Plant.Temperature"));
-    assert.match(await breadcrumb(), /^Root\s*›\s*Objects\s*›\s*Plant/);
+    assert.match(await breadcrumb(), /^Root›Objects›Plant/);
     await click(app, withText("Cancel", "button"));
   });
 

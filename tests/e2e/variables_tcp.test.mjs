@@ -76,7 +76,9 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
   });
 
   it("ends the capture in the core when the dialog closes", async () => {
-    assert.equal(device.connections(), 1);
+    // A run ends by itself after 20 s; a slow machine may get there first, so start another.
+    if (device.connections() === 0) await click(app, titled("Connect and start capturing telegrams"));
+    await eventually("the device connected", () => device.connections() === 1);
     await click(app, withText("Done", "button"));
     await eventually("the device's connection closed", () => device.connections() === 0, 5000);
   });
