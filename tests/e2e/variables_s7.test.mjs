@@ -96,6 +96,7 @@ describe("an S7 trace against a real PLC server", () => {
         { id: "var3", db: 5, offset: 8, bit: 3, dataType: "bool" },
       ],
     );
+    await eventually("the saved bit shown", async () => (await (await cells("Bit"))[2].getAttribute("value")) === "3");
     await screenshot(app, "variables-dialog-s7");
   });
 
