@@ -71,6 +71,7 @@ export function useCurrentTrace(): Trace | null {
   return currentTraceOf(current, selectedTraceId);
 }
 
+/** `project` with the trace `traceId` replaced by `change` of it. */
 export function withTrace(project: Project, traceId: string, change: (trace: Trace) => Trace): Project {
   return { ...project, traces: project.traces.map((trace) => (trace.id === traceId ? change(trace) : trace)) };
 }

@@ -1,0 +1,113 @@
+// What the configuration window tests do as a user: find controls by their labels,
+// titles, placeholders and texts, type and click. Projects are laid into the data
+// directory before the program starts; outcomes are checked on disk.
+import { randomUUID } from "node:crypto";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { By, Key } from "../peers/node_modules/selenium-webdriver/index.js";
+import { byPlaceholder, click, find, keepScreenshot } from "./ui_steps.mjs";
+
+export { By, Key, click, find };
+export const placeholder = byPlaceholder;
+// Titles here may hold double quotes (a JSON path, a node id example).
+export const titled = (title) => By.css(`[title=${JSON.stringify(title)}]`);
+
+const waitMs = 15000;
+
+/** Writes a project with one trace of `source` (a partial SourceConfig; the core fills the rest). */
+export function writeProject(dirs, { name = "Plant", traceName = "Trace 1", source, variables = [], settings } = {}) {
+  const projectId = randomUUID();
+  const traceId = randomUUID();
+  const now = Date.now();
+  mkdirSync(dirs.dataDir, { recursive: true });
+  const project = {
+    id: projectId,
+    name,
+    traces: [{ id: traceId, name: traceName, source, variables }],
+    createdAt: now,
+    updatedAt: now,
+  };
+  writeFileSync(path.join(dirs.dataDir, `${projectId}.json`), JSON.stringify(project, null, 2));
+  if (settings) writeFileSync(path.join(dirs.dataDir, "settings.json"), JSON.stringify(settings(traceId), null, 2));
+  return { projectId, traceId };
+}
+
+export function readProject(app, projectId) {
+  return JSON.parse(readFileSync(path.join(app.dirs.dataDir, `${projectId}.json`), "utf8"));
+}
+
+/** A control with this title inside the variables dialog (the sidebar repeats some titles). */
+export const dialogTitled = (title) => By.css(`[role=dialog][aria-label=Variables] [title=${JSON.stringify(title)}]`);
+export const withText = (text, tag = "*") => By.xpath(`//${tag}[normalize-space(.)=${xpathText(text)}]`);
+/** The input of a connector field by the field's name. */
+export const field = (label) => By.xpath(`//label[span[1][normalize-space(.)=${xpathText(label)}]]//input`);
+
+function xpathText(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
+}
+
+/**
+ * Replaces the text of a field found among several: erase what is there, then type.
+ * (Select-all with Ctrl was not always taken while other windows shared the display.)
+ */
+export async function retype(element, text, { enter = false } = {}) {
+  const old = (await element.getAttribute("value")) ?? "";
+  await element.sendKeys(Key.END, ...Array(old.length).fill(Key.BACK_SPACE), text, ...(enter ? [Key.ENTER] : []));
+}
+
+export async function choose(app, dropdown, label) {
+  const button = dropdown instanceof By ? await find(app, dropdown) : dropdown;
+  await button.click();
+  await click(app, By.xpath(`//div[@role='listbox']/div[@role='option'][normalize-space(.)=${xpathText(label)}]`));
+}
+
+export const configureButton = titled("Configure variables (add / remove / clone / measure / unit / color)");
+
+export async function openVariablesDialog(app) {
+  await click(app, configureButton);
+  return find(app, By.css("[role=dialog][aria-label=Variables]"));
+}
+
+export async function expandConnector(app) {
+  await click(app, By.xpath("//button[span[normalize-space(.)='Connector']]"));
+}
+
+/** Polls until `check` answers a truthy value, which is returned. */
+export async function eventually(what, check, timeoutMs = waitMs) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+export const textOf = (app, locator) => find(app, locator).then((element) => element.getAttribute("textContent"));
+
+/** Keeps what the window shows as build/artifacts/<name>.png (kept by CI). */
+export const screenshot = (app, name) => keepScreenshot(app, `${name}.png`);
+
+/** The lines of the live messages view, read at one moment (they come and go at the stream's pace). */
+export async function logTexts(app) {
+  const result = await app.run(
+    `return [...document.querySelectorAll("[data-testid=live-messages-log] > div")].map((line) => line.textContent);`,
+  );
+  return result.ok ? result.value : [];
+}
+
+/** The number of points the chart draws per series name (read from the chart, after the fact). */
+export async function chartPoints(app) {
+  const result = await app.run(
+    `const chart = window.__korvanqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
+     if (!chart) return {};
+     return Object.fromEntries((chart.getOption().series ?? []).map((s) => [s.name, (s.data ?? []).length]));`,
+  );
+  return result.ok ? result.value : {};
+}
