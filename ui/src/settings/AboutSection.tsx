@@ -1,5 +1,5 @@
 import { majorMinor } from "../lib/format";
-import { openExternal } from "../shell";
+import { openExternal } from "../shell/openExternal";
 import { useAppInfo } from "../stores/appInfo";
 import { ExternalLinkIcon } from "./settingsIcons";
 
@@ -30,7 +30,7 @@ export function AboutSection() {
           </div>
         ))}
       </dl>
-      <button type="button" className="btn-ghost self-start" onClick={() => void openExternal(repositoryUrl)}>
+      <button type="button" className="btn-ghost self-start" onClick={() => openExternal(repositoryUrl)}>
         <ExternalLinkIcon /> Repository
       </button>
     </div>

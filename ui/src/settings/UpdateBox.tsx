@@ -1,14 +1,16 @@
 import type { UpdateStatus } from "../api/types";
 import { DownloadIcon } from "../controls/icons";
 import { majorMinor } from "../lib/format";
-import { openExternal } from "../shell";
+import { isWebAddress, openExternal } from "../shell/openExternal";
 import { ExternalLinkIcon } from "./settingsIcons";
-import { webLink } from "./webLink";
+
+// A link the program would refuse to open is not offered.
+const webLinkOrNull = (url: string | null) => (url !== null && isWebAddress(url) ? url : null);
 
 /** A newer release: its name, its notes as plain text, and the links the feed gave. */
 export function UpdateBox({ status }: { status: UpdateStatus }) {
-  const download = webLink(status.downloadUrl);
-  const releasePage = webLink(status.releaseUrl);
+  const download = webLinkOrNull(status.downloadUrl);
+  const releasePage = webLinkOrNull(status.releaseUrl);
   return (
     <div className="flex flex-col gap-2 rounded-md border border-brand/40 bg-brand/10 p-3 text-sm text-ink">
       <p>
@@ -20,12 +22,12 @@ export function UpdateBox({ status }: { status: UpdateStatus }) {
       )}
       <div className="flex gap-2">
         {download && (
-          <button type="button" className="btn-start" onClick={() => void openExternal(download)}>
+          <button type="button" className="btn-start" onClick={() => openExternal(download)}>
             <DownloadIcon /> Download
           </button>
         )}
         {releasePage && (
-          <button type="button" className="btn-ghost" onClick={() => void openExternal(releasePage)}>
+          <button type="button" className="btn-ghost" onClick={() => openExternal(releasePage)}>
             <ExternalLinkIcon /> Release page
           </button>
         )}

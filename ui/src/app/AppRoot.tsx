@@ -1,0 +1,45 @@
+import { useEffect, useState } from "react";
+import { LiveChart } from "../chart/LiveChart";
+import { SettingsDialog } from "../settings/SettingsDialog";
+import { ProjectTree } from "../sidebar/ProjectTree";
+import { useProjects } from "../stores/projects";
+import { useSettings } from "../stores/settings";
+import { useUpdateStatus } from "../stores/updateStatus";
+import { EmptyState } from "./EmptyState";
+import { startAppFlows } from "./flows";
+
+/** The page root: runs the page's flows and lays out the whole window. */
+export function AppRoot() {
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const projectOpen = useProjects((state) => state.current !== null);
+  const sidebarVisible = useSettings((state) => state.sidebarVisible);
+  const updateAvailable = useUpdateStatus((state) => state.status?.updateAvailable ?? false);
+
+  useEffect(() => startAppFlows(), []);
+
+  return (
+    <div className="flex h-screen flex-col gap-1.5 overflow-hidden rounded-lg bg-surface p-1.5 text-ink">
+      <div className="flex min-h-0 flex-1 gap-1.5">
+        {sidebarVisible && (
+          <aside className="flex w-72 shrink-0 flex-col overflow-hidden rounded-md border border-edge bg-panel/40">
+            <ProjectTree />
+          </aside>
+        )}
+        <main className="flex min-w-0 flex-1 flex-col overflow-hidden rounded-md border border-edge">
+          {projectOpen ? (
+            <div className="relative min-h-0 flex-1">
+              <LiveChart />
+            </div>
+          ) : (
+            <EmptyState />
+          )}
+        </main>
+      </div>
+      <SettingsDialog
+        open={settingsOpen}
+        onClose={() => setSettingsOpen(false)}
+        initialSection={updateAvailable ? "updates" : "general"}
+      />
+    </div>
+  );
+}
