@@ -39,7 +39,7 @@ export function UnitRowFields({
         value={row.max}
         onChange={(max) => onChange({ max })}
       />
-      <button type="button" className="btn-ghost !px-0 justify-center" title="Remove unit" disabled={!removable} onClick={onRemove}>
+      <button type="button" className="btn-ghost !px-0 justify-center" title="Remove unit" aria-label="Remove unit" disabled={!removable} onClick={onRemove}>
         ×
       </button>
     </>
