@@ -38,7 +38,7 @@ export function ProjectsSection({ open, onOpenChange }: { open: boolean; onOpenC
   };
 
   return (
-    <section className="flex min-h-0 flex-1 flex-col">
+    <section className={`flex flex-col ${open ? "min-h-0 flex-1" : ""}`}>
       <SectionHeader label="Projects" open={open} onToggle={() => onOpenChange(!open)}>
         <button type="button" className="btn-ghost !px-2 !py-0.5" onClick={() => setFormOpen(!formOpen)}>
           <PlusIcon size={12} strokeWidth={2.5} /> New
