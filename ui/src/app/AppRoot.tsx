@@ -2,7 +2,8 @@ import { useEffect, useState } from "react";
 import { LiveChart } from "../chart/LiveChart";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { ProjectTree } from "../sidebar/ProjectTree";
-import { useProjects } from "../stores/projects";
+import { VariablesPanel } from "../sidebar/VariablesPanel";
+import { useCurrentTrace, useProjects } from "../stores/projects";
 import { useSettings } from "../stores/settings";
 import { useUpdateStatus } from "../stores/updateStatus";
 import { EmptyState } from "./EmptyState";
@@ -12,6 +13,7 @@ import { startAppFlows } from "./flows";
 export function AppRoot() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const projectOpen = useProjects((state) => state.current !== null);
+  const trace = useCurrentTrace();
   const sidebarVisible = useSettings((state) => state.sidebarVisible);
   const updateAvailable = useUpdateStatus((state) => state.status?.updateAvailable ?? false);
 
@@ -23,6 +25,7 @@ export function AppRoot() {
         {sidebarVisible && (
           <aside className="flex w-72 shrink-0 flex-col overflow-hidden rounded-md border border-edge bg-panel/40">
             <ProjectTree />
+            {trace && <VariablesPanel trace={trace} />}
           </aside>
         )}
         <main className="flex min-w-0 flex-1 flex-col overflow-hidden rounded-md border border-edge">

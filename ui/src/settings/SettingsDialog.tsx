@@ -1,6 +1,8 @@
 import { useEffect, useState } from "react";
 import { CloseIcon } from "../controls/icons";
 import { useResizableDialog } from "../controls/useResizableDialog";
+import { DialogResizeGrip } from "../dialog/DialogResizeGrip";
+import { ModalBackdrop } from "../dialog/ModalBackdrop";
 import { AboutSection } from "./AboutSection";
 import { GeneralSection } from "./GeneralSection";
 import { MeasuresSection } from "./MeasuresSection";
@@ -35,7 +37,7 @@ export function SettingsDialog({
   const Content = sectionContent[section];
   const label = sectionList.find((entry) => entry.id === section)?.label;
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 p-6">
+    <ModalBackdrop level={50}>
       <div
         ref={box.ref}
         role="dialog"
@@ -68,18 +70,8 @@ export function SettingsDialog({
           </header>
           <Content />
         </div>
-        <button
-          type="button"
-          className="group absolute right-0 bottom-0 z-10 h-4 w-4 cursor-nwse-resize p-0.5"
-          title="Drag to resize"
-          tabIndex={-1}
-          onPointerDown={box.onGripPointerDown}
-        >
-          <svg viewBox="0 0 10 10" className="h-full w-full text-ink-ghost group-hover:text-ink-soft" aria-hidden="true">
-            <path d="M9 2 2 9M9 6.5 6.5 9" stroke="currentColor" strokeWidth={1.5} strokeLinecap="round" />
-          </svg>
-        </button>
+        <DialogResizeGrip onPointerDown={box.onGripPointerDown} />
       </div>
-    </div>
+    </ModalBackdrop>
   );
 }

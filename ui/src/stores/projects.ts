@@ -71,7 +71,8 @@ export function useCurrentTrace(): Trace | null {
   return currentTraceOf(current, selectedTraceId);
 }
 
-function withTrace(project: Project, traceId: string, change: (trace: Trace) => Trace): Project {
+/** `project` with the trace `traceId` replaced by `change` of it. */
+export function withTrace(project: Project, traceId: string, change: (trace: Trace) => Trace): Project {
   return { ...project, traces: project.traces.map((trace) => (trace.id === traceId ? change(trace) : trace)) };
 }
 

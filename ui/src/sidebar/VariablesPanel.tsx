@@ -1,0 +1,70 @@
+import { useEffect, useState } from "react";
+import type { Point, Trace } from "../api/types";
+import { ChevronIcon } from "../controls/icons";
+import { useSessions } from "../stores/sessions";
+import { useSettings } from "../stores/settings";
+import { SlidersIcon } from "./panelIcons";
+import { useVariablePatch } from "../variables/useVariablePatch";
+import { VariablesDialog } from "../variables/VariablesDialog";
+import { VariablesPanelRow } from "./VariablesPanelRow";
+
+const noBuffers: Record<string, Point[]> = {};
+
+/** The current trace's graph variables with quick toggles, and the way into the variables dialog. */
+export function VariablesPanel({ trace }: { trace: Trace }) {
+  const buffers = useSessions((state) => state.sessions[trace.id]?.buffers ?? noBuffers);
+  const loaded = useSettings((state) => state.loaded);
+  const lastConfigTraceId = useSettings((state) => state.lastConfigTraceId);
+  const setLastConfigTraceId = useSettings((state) => state.setLastConfigTraceId);
+  const patch = useVariablePatch(trace);
+  const [unfolded, setUnfolded] = useState(true);
+  const [dialogOpen, setDialogOpen] = useState(false);
+
+  // The dialog that was open when the program closed opens again for its trace.
+  useEffect(() => {
+    if (loaded && !dialogOpen && lastConfigTraceId === trace.id) setDialogOpen(true);
+  }, [loaded, dialogOpen, lastConfigTraceId, trace.id]);
+
+  // While open, the remembered id follows the current trace.
+  useEffect(() => {
+    if (dialogOpen) void setLastConfigTraceId(trace.id);
+  }, [dialogOpen, trace.id, setLastConfigTraceId]);
+
+  const close = () => {
+    setDialogOpen(false);
+    void setLastConfigTraceId(null);
+  };
+
+  return (
+    <section className="flex flex-col border-t border-edge">
+      <div className="flex items-center gap-1 px-2 py-1.5">
+        <button
+          type="button"
+          className="flex flex-1 items-center gap-1.5 text-[11px] font-semibold tracking-wide text-ink-soft uppercase"
+          aria-expanded={unfolded}
+          onClick={() => setUnfolded(!unfolded)}
+        >
+          <ChevronIcon open={unfolded} />
+          Variables
+        </button>
+        <button
+          type="button"
+          className="btn-ghost !p-1"
+          title="Configure variables (add / remove / clone / measure / unit / color)"
+          aria-label="Configure variables (add / remove / clone / measure / unit / color)"
+          onClick={() => setDialogOpen(true)}
+        >
+          <SlidersIcon />
+        </button>
+      </div>
+      {unfolded && (
+        <ul className="max-h-72 overflow-auto pb-1">
+          {trace.variables.map((variable) => (
+            <VariablesPanelRow key={variable.id} variable={variable} buffers={buffers} patch={patch} />
+          ))}
+        </ul>
+      )}
+      <VariablesDialog trace={trace} open={dialogOpen} onClose={close} />
+    </section>
+  );
+}

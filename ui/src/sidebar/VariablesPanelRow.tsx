@@ -1,0 +1,54 @@
+import type { Point, Variable } from "../api/types";
+import { AreaIcon } from "../chart/AreaIcon";
+import { levelColors, variableLevel } from "../chart/levels";
+import { areaTitle, toggledArea } from "../variables/areaToggle";
+import { ColorSwatch } from "../variables/ColorSwatch";
+import { EyeIcon } from "./panelIcons";
+import type { VariablePatch } from "../variables/useVariablePatch";
+
+/** One graph variable in the sidebar: level dot, colour, name, unit, area and visibility. */
+export function VariablesPanelRow({ variable, buffers, patch }: { variable: Variable; buffers: Record<string, Point[]>; patch: VariablePatch }) {
+  const level = variableLevel(buffers, variable);
+  const levelColor = level ? levelColors[level] : undefined;
+  const write = (fields: Partial<Variable>) => void patch(variable.id, fields);
+  const toggle = "rounded p-1 hover:bg-edge";
+  return (
+    <li className="flex items-center gap-2 px-3 py-1 text-xs">
+      {level && (
+        <span
+          className="h-2 w-2 shrink-0 rounded-full"
+          style={{ backgroundColor: levelColor, boxShadow: `0 0 6px ${levelColor}` }}
+          title={`Above ${level} threshold (${level === "crit" ? variable.critThreshold : variable.warnThreshold})`}
+        />
+      )}
+      <ColorSwatch color={variable.color} size={16} title="Variable color" onColor={(color) => write({ color })} />
+      <span className="min-w-0 flex-1 truncate" style={{ color: levelColor }} title={variable.name}>
+        {variable.name}
+      </span>
+      <span
+        className="w-12 shrink-0 truncate text-right text-ink-faint"
+        title={variable.measureId ? "Unit (from the assigned measure)" : "No measure assigned"}
+      >
+        {variable.unit ?? "—"}
+      </span>
+      <button
+        type="button"
+        className={`${toggle} ${variable.area === "perRow" ? "text-brand" : "text-ink-faint"}`}
+        title={areaTitle(variable.area)}
+        aria-label={areaTitle(variable.area)}
+        onClick={() => write({ area: toggledArea(variable.area) })}
+      >
+        <AreaIcon area={variable.area} />
+      </button>
+      <button
+        type="button"
+        className={`${toggle} ${variable.visible ? "text-brand" : "text-ink-faint"}`}
+        title={variable.visible ? "Hide variable" : "Show variable"}
+        aria-label={variable.visible ? "Hide variable" : "Show variable"}
+        onClick={() => write({ visible: !variable.visible })}
+      >
+        <EyeIcon open={variable.visible} />
+      </button>
+    </li>
+  );
+}

@@ -1,0 +1,184 @@
+import { useState } from "react";
+import type { OpcUaVariableSpec, S7VariableSpec, SourceKind, TcpVariableSpec, Trace } from "../api/types";
+import { Dropdown } from "../controls/Dropdown";
+import { ActivityIcon, ChevronIcon, PlusIcon } from "../controls/icons";
+import { LiveMessages } from "../messages/LiveMessages";
+import { previewVariable } from "../preview/previewPaths";
+import { TcpPreviewDialog } from "../preview/TcpPreviewDialog";
+import { useProjects } from "../stores/projects";
+import { useSessions } from "../stores/sessions";
+import { sourceRateMs, sourceWindowSecs } from "../stream/sourceTiming";
+import { useStreamControl } from "../stream/streamControl";
+import { CommitInput } from "./CommitInput";
+import { ConnectionFields } from "./ConnectionFields";
+import { OpcUaVariableTable } from "./OpcUaVariableTable";
+import { integerCommit } from "./rowEdits";
+import { S7VariableTable } from "./S7VariableTable";
+import { sourceKindLabels, sourceKindOptions } from "./sourceKinds";
+import { syncedGraphVariables } from "./syncGraphVariables";
+import { TcpVariableTable } from "./TcpVariableTable";
+import { editSource, editTiming, editTrace } from "./traceEdits";
+
+type SourceTableKey = "tcp" | "s7" | "opcua";
+
+function sourceVariablesOf(trace: Trace) {
+  switch (trace.source.kind) {
+    case "tcp":
+      return trace.source.tcp.variables;
+    case "s7":
+      return trace.source.s7.variables;
+    case "opcUa":
+      return trace.source.opcua.variables;
+    case "sim":
+      return [];
+  }
+}
+
+/** The trace's data source: kind, timing, connection, source variables, and the live views of it. */
+export function ConnectorForm({ trace }: { trace: Trace }) {
+  const project = useProjects((state) => state.current);
+  const updateCurrent = useProjects((state) => state.updateCurrent);
+  const live = useSessions((state) => state.sessions[trace.id]?.live ?? false);
+  const streamControl = useStreamControl();
+  const [expanded, setExpanded] = useState(false);
+  const [messagesShown, setMessagesShown] = useState(false);
+  const [previewOpen, setPreviewOpen] = useState(false);
+  const { source } = trace;
+  const kind = source.kind;
+  const sourceVariables = sourceVariablesOf(trace);
+
+  const setSourceVariables = <K extends SourceTableKey>(key: K, variables: Trace["source"][K]["variables"]) =>
+    void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables } })));
+
+  const addPreviewVariable = (path: string) =>
+    void updateCurrent(
+      editSource(trace.id, (latest) => {
+        const variables = latest.tcp.variables;
+        return { ...latest, tcp: { ...latest.tcp, variables: [...variables, previewVariable(path, variables)] } };
+      }),
+    );
+
+  const syncGraphVariables = () =>
+    void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, variables: syncedGraphVariables(latest.variables, sourceVariables) })));
+
+  const rate = sourceRateMs(source);
+  const windowSecs = sourceWindowSecs(source);
+  const count = sourceVariables.length;
+
+  return (
+    <section className="border-b border-edge">
+      <button
+        type="button"
+        className="flex w-full items-center gap-2 px-4 py-2 text-left text-xs"
+        aria-expanded={expanded}
+        onClick={() => setExpanded(!expanded)}
+      >
+        <ChevronIcon open={expanded} />
+        <span className="font-semibold text-ink-bright">Connector</span>
+        <span className="text-ink-faint">{sourceKindLabels[kind]}</span>
+      </button>
+      {expanded && (
+        <div className="flex flex-col gap-2 px-4 pb-3">
+          <div className="flex flex-wrap items-center gap-3 text-xs text-ink-soft">
+            <label className="flex items-center gap-1.5">
+              Type
+              <Dropdown
+                value={kind}
+                options={sourceKindOptions}
+                title="Communication source of this trace"
+                className="w-32"
+                onValue={(next: SourceKind) => void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, kind: next })))}
+              />
+            </label>
+            <label className="flex items-center gap-1.5" title="Milliseconds between sample batches (simulation/TCP) or read cycles (S7/OPC UA)">
+              Rate
+              <CommitInput
+                type="number"
+                min={1}
+                style={{ width: 80 }}
+                value={rate}
+                commit={integerCommit(rate, 1, undefined, (value) => void updateCurrent(editTiming(trace.id, "rateMs", value)))}
+              />
+              <span className="text-ink-faint">ms</span>
+            </label>
+            <label className="flex items-center gap-1.5" title="Rolling window the graph keeps">
+              Window
+              <CommitInput
+                type="number"
+                min={1}
+                style={{ width: 80 }}
+                value={windowSecs}
+                commit={integerCommit(windowSecs, 1, undefined, (value) => void updateCurrent(editTiming(trace.id, "windowSecs", value)))}
+              />
+              <span className="text-ink-faint">s</span>
+            </label>
+            <button
+              type="button"
+              aria-label="Live messages"
+              className={`ml-auto !p-1.5 ${kind !== "tcp" && messagesShown ? "btn-active" : "btn-ghost"}`}
+              title={
+                kind === "tcp"
+                  ? "Connect to the device and show the raw telegrams, to learn the dot paths for the variables"
+                  : "Show the live messages streamed from this connector"
+              }
+              onClick={() => (kind === "tcp" ? setPreviewOpen(true) : setMessagesShown(!messagesShown))}
+            >
+              <ActivityIcon />
+            </button>
+          </div>
+          <ConnectionFields trace={trace} />
+          {kind !== "sim" && (
+            <>
+              <div className="max-h-44 overflow-auto rounded-md border border-edge">
+                {kind === "tcp" && (
+                  <TcpVariableTable vars={source.tcp.variables} onChange={(vars: TcpVariableSpec[]) => setSourceVariables("tcp", vars)} />
+                )}
+                {kind === "s7" && (
+                  <S7VariableTable vars={source.s7.variables} onChange={(vars: S7VariableSpec[]) => setSourceVariables("s7", vars)} />
+                )}
+                {kind === "opcUa" && (
+                  <OpcUaVariableTable
+                    vars={source.opcua.variables}
+                    endpoint={source.opcua.endpoint}
+                    onChange={(vars: OpcUaVariableSpec[]) => setSourceVariables("opcua", vars)}
+                  />
+                )}
+              </div>
+              <div className="flex items-center gap-3 text-xs">
+                <button
+                  type="button"
+                  className="btn-ghost"
+                  title="Create a graph variable for every source variable that has none yet"
+                  onClick={syncGraphVariables}
+                >
+                  <PlusIcon /> Sync graph variables
+                </button>
+                <span className="text-ink-faint">
+                  {`${count} source variable${count === 1 ? "" : "s"} — synced ones map alias = id below`}
+                </span>
+              </div>
+            </>
+          )}
+          {messagesShown && (
+            <LiveMessages
+              trace={trace}
+              live={live}
+              canStart={project !== null}
+              onStart={() => project && void streamControl.start(project, trace)}
+              onStop={() => void streamControl.stop(trace.id)}
+            />
+          )}
+          {previewOpen && kind === "tcp" && (
+            <TcpPreviewDialog
+              host={source.tcp.host}
+              port={source.tcp.port}
+              timeoutMs={source.tcp.timeoutMs}
+              onClose={() => setPreviewOpen(false)}
+              onAdd={addPreviewVariable}
+            />
+          )}
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,46 @@
+import type { ReactNode } from "react";
+import { gridLinesCommit, gridLinesValue, maxGridLines, minGridLines } from "./entryReading";
+import { IconField } from "./IconField";
+import { useFieldText } from "./useFieldText";
+
+interface GridLinesInputProps {
+  id: string;
+  /** The stored count; absent or null means automatic. */
+  value: number | null | undefined;
+  onCommit: (value: number | null) => void;
+  icon?: ReactNode;
+  title?: string;
+}
+
+const show = (value: number | null) => (value === null ? "" : String(value));
+
+/** A grid-line count of 1 to 20, or automatic when empty. */
+export function GridLinesInput({ id, value, onCommit, icon, title }: GridLinesInputProps) {
+  const shown = gridLinesValue(value);
+  const field = useFieldText(shown, show);
+  const automatic = shown === null;
+  return (
+    <IconField icon={icon} className="min-w-0 flex-1">
+      <input
+        id={id}
+        type="number"
+        min={minGridLines}
+        max={maxGridLines}
+        placeholder="auto"
+        title={title}
+        className={`input w-full ${icon ? "pl-7" : ""} ${automatic ? "border-edge text-ink-faint" : ""}`}
+        value={field.text}
+        onChange={(event) => {
+          const text = event.target.value;
+          const step = gridLinesCommit(text, shown);
+          if (step === null) {
+            field.setText(text);
+            return;
+          }
+          field.typed(text, step.next);
+          if (step.write) onCommit(step.next);
+        }}
+      />
+    </IconField>
+  );
+}

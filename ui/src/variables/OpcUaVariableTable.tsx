@@ -1,0 +1,64 @@
+import { useState } from "react";
+import type { OpcUaVariableSpec } from "../api/types";
+import { SearchIcon } from "../controls/icons";
+import { OpcUaBrowser } from "../opcua/OpcUaBrowser";
+import { CommitInput } from "./CommitInput";
+import { newOpcUaRow } from "./newSourceRows";
+import { textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { SourceTable } from "./SourceTable";
+import { tcpColumns } from "./TcpVariableTable";
+
+interface OpcUaVariableTableProps {
+  vars: OpcUaVariableSpec[];
+  endpoint: string;
+  onChange: (vars: OpcUaVariableSpec[]) => void;
+}
+
+/** The nodes read from an OPC UA server; a row's node id can be picked in the browser. */
+export function OpcUaVariableTable({ vars, endpoint, onChange }: OpcUaVariableTableProps) {
+  const [browsingRow, setBrowsingRow] = useState<number | null>(null);
+  const change = (index: number, fields: Partial<OpcUaVariableSpec>) => onChange(withRowChanged(vars, index, fields));
+  return (
+    <>
+      <SourceTable
+        columns={tcpColumns}
+        headers={["Id", "Name", "Node id", ""]}
+        onAdd={() => onChange([...vars, newOpcUaRow(vars.length)])}
+        onRemove={(index) => onChange(withoutRow(vars, index))}
+        rows={vars.map((row, index) => [
+          <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
+          <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,
+          <div key="node" className="flex min-w-0 gap-1">
+            <CommitInput
+              label="Node id"
+              className="min-w-0 flex-1 font-mono"
+              value={row.nodeId}
+              placeholder="ns=2;i=5"
+              title={'OPC UA node id, e.g. "ns=2;i=5" or "ns=1;s=MyTag"'}
+              commit={textCommit(row.nodeId, (nodeId) => change(index, { nodeId }))}
+            />
+            <button
+              type="button"
+              className="btn-ghost !px-2"
+              title="Browse the OPC UA server and pick a node id"
+              aria-label="Browse the OPC UA server and pick a node id"
+              onClick={() => setBrowsingRow(index)}
+            >
+              <SearchIcon />
+            </button>
+          </div>,
+        ])}
+      />
+      {browsingRow !== null && (
+        <OpcUaBrowser
+          endpoint={endpoint}
+          onClose={() => setBrowsingRow(null)}
+          onSelect={(nodeId) => {
+            change(browsingRow, { nodeId });
+            setBrowsingRow(null);
+          }}
+        />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,37 @@
+import type { TcpVariableSpec } from "../api/types";
+import { CommitInput } from "./CommitInput";
+import { newTcpRow } from "./newSourceRows";
+import { textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { SourceTable } from "./SourceTable";
+
+export const tcpColumns = "110px minmax(0,1fr) minmax(0,1fr) 40px";
+
+interface TcpVariableTableProps {
+  vars: TcpVariableSpec[];
+  onChange: (vars: TcpVariableSpec[]) => void;
+}
+
+/** The signals of a TCP/JSON device, each read from a telegram by a dot path. */
+export function TcpVariableTable({ vars, onChange }: TcpVariableTableProps) {
+  const change = (index: number, fields: Partial<TcpVariableSpec>) => onChange(withRowChanged(vars, index, fields));
+  return (
+    <SourceTable
+      columns={tcpColumns}
+      headers={["Id", "Name", "JSON path", ""]}
+      onAdd={() => onChange([...vars, newTcpRow(vars.length)])}
+      onRemove={(index) => onChange(withoutRow(vars, index))}
+      rows={vars.map((row, index) => [
+        <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
+        <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,
+        <CommitInput
+          key="path"
+          label="JSON path"
+          value={row.jsonPath}
+          placeholder="motor.speed"
+          title="Dot path inside the telegram, e.g. motor.speed or axis.0.pos"
+          commit={textCommit(row.jsonPath, (jsonPath) => change(index, { jsonPath }))}
+        />,
+      ])}
+    />
+  );
+}

@@ -1,0 +1,28 @@
+// Edits of one trace of the open project, as changes for `updateCurrent`.
+import type { SourceConfig, SourceKind, Trace, Variable } from "../api/types";
+import { withTrace, type ProjectChange } from "../stores/projects";
+
+export const editTrace =
+  (traceId: string, change: (trace: Trace) => Trace): ProjectChange =>
+  (project) =>
+    withTrace(project, traceId, change);
+
+export const editSource = (traceId: string, change: (source: SourceConfig) => SourceConfig): ProjectChange =>
+  editTrace(traceId, (trace) => ({ ...trace, source: change(trace.source) }));
+
+export const editVariables = (traceId: string, change: (variables: Variable[]) => Variable[]): ProjectChange =>
+  editTrace(traceId, (trace) => ({ ...trace, variables: change(trace.variables) }));
+
+/** The key of the configuration that a kind selects. */
+export function configKey(kind: SourceKind): "sim" | "tcp" | "s7" | "opcua" {
+  return kind === "opcUa" ? "opcua" : kind;
+}
+
+type TimingField = "rateMs" | "windowSecs";
+
+/** Writes rate or window into the configuration the kind selects at the time of the write. */
+export const editTiming = (traceId: string, field: TimingField, value: number): ProjectChange =>
+  editSource(traceId, (source) => {
+    const key = configKey(source.kind);
+    return { ...source, [key]: { ...source[key], [field]: value } };
+  });
