@@ -86,10 +86,13 @@ export function runDirectly(env, timeoutMs = 60000) {
 }
 
 // The program under WebDriver. A wrapper records its process id and exit status in files.
-export async function launch({ env = {} } = {}) {
-  const dirs = freshHome();
+// `dirs` from an earlier launch starts the program again on the same data; `stop` then
+// leaves them for the caller to remove.
+export async function launch({ env = {}, dirs: reused } = {}) {
+  const dirs = reused ?? freshHome();
   const statusFile = path.join(dirs.home, "exit-status");
   const pidFile = path.join(dirs.home, "program-pid");
+  rmSync(statusFile, { force: true });
   const wrapper = path.join(dirs.home, "run-program.sh");
   writeFileSync(
     wrapper,
@@ -161,7 +164,7 @@ export async function launch({ env = {} } = {}) {
       }
       driverProcess.kill("SIGTERM");
       await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
-      dirs.remove();
+      if (!reused) dirs.remove();
     },
   };
   return app;
