@@ -12,9 +12,24 @@ if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$dir.wi
   exit 1
 fi
 
+# The tests answer the program's native dialogs through the accessibility bus, so the
+# suite runs on a session bus of its own with the accessibility bus up before any program
+# starts (a program that finds none keeps its dialogs out of reach).
+suite='
+  /usr/libexec/at-spi-bus-launcher --launch-immediately &
+  bus=$!
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  node --test --test-reporter=tap tests/e2e/
+  status=$?
+  kill "$bus"
+  exit "$status"'
+
 log="$dir.window-tests.log"
-KQX_PROGRAM="$PWD/$dir/src/korvanqx" xvfb-run -a -s "-screen 0 1920x1080x24" \
-  node --test --test-reporter=tap tests/e2e/ >"$log" 2>&1
+KQX_PROGRAM="$PWD/$dir/src/korvanqx" GTK_A11Y=atspi dbus-run-session -- \
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "$suite" >"$log" 2>&1
 grep -E '^ *not ok' -A 25 "$log" | head -n 200
 passed=$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$log" | tail -n 1)
 failed=$(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$log" | tail -n 1)

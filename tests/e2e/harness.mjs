@@ -86,10 +86,12 @@ export function runDirectly(env, timeoutMs = 60000) {
 }
 
 // The program under WebDriver. A wrapper records its process id and exit status in files.
+// `prepare(dirs)` runs before the program starts, to lay down a returning user's files.
 // `dirs` from an earlier launch starts the program again on the same data; `stop` then
 // leaves them for the caller to remove.
-export async function launch({ env = {}, dirs: reused } = {}) {
+export async function launch({ env = {}, prepare, dirs: reused } = {}) {
   const dirs = reused ?? freshHome();
+  await prepare?.(dirs);
   const statusFile = path.join(dirs.home, "exit-status");
   const pidFile = path.join(dirs.home, "program-pid");
   rmSync(statusFile, { force: true });

@@ -5,6 +5,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { launch, root } from "./harness.mjs";
+import { answerMessage, cancelFileChooser, chooseFile } from "./native_dialogs.mjs";
 
 describe("the window and its page", () => {
   let app;
@@ -147,9 +148,26 @@ describe("the window and its page", () => {
     const result = await app.run(`
       const started = performance.now();
       const alerted = alert("saved");
-      const asked = confirm("delete?");
-      return { alerted, promise: asked instanceof Promise, quick: performance.now() - started < 1000 };`);
+      window.__asked = confirm("delete?");
+      return { alerted, promise: window.__asked instanceof Promise, quick: performance.now() - started < 1000 };`);
     assert.deepEqual(result.value, { alerted: null, promise: true, quick: true });
+    assert.equal(await answerMessage(app, "OK", { containing: "saved" }), "saved");
+    assert.equal(await answerMessage(app, "Cancel"), "delete?");
+    assert.deepEqual(await app.run(`return await window.__asked;`), { ok: true, value: false });
+  });
+
+  test("native file choosers take a typed path and answer null when cancelled", async () => {
+    const target = path.join(app.dirs.home, "chosen.trc");
+    const saving = app.run(`return await shell.dialog.save({ defaultPath: "x.trc" });`);
+    await chooseFile(app, target);
+    assert.deepEqual(await saving, { ok: true, value: target });
+    writeFileSync(target, "{}");
+    const opening = app.run(`return await shell.dialog.open({ filters: [{ name: "KorvanQX trace", extensions: ["trc"] }] });`);
+    await chooseFile(app, target);
+    assert.deepEqual(await opening, { ok: true, value: target });
+    const cancelled = app.run(`return await shell.dialog.open({});`);
+    await cancelFileChooser(app);
+    assert.deepEqual(await cancelled, { ok: true, value: null });
   });
 });
 
