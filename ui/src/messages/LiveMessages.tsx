@@ -68,7 +68,7 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
           <p className="text-ink-faint">No messages yet — press Start to stream.</p>
         ) : (
           entries.map((entry, index) => (
-            <div key={index} className="break-all">
+            <div key={index} className="break-all whitespace-pre-wrap">
               <span className="text-ink-faint">{formatClock(entry.ts)}</span> {entry.text}
             </div>
           ))

@@ -97,7 +97,7 @@ export function TcpPreviewDialog({ host, port, timeoutMs, onClose, onAdd }: TcpP
               lines.map((line, index) => (
                 <div
                   key={index}
-                  className={`break-all ${line.validJson ? "text-ink-soft" : "text-amber-400"}`}
+                  className={`break-all whitespace-pre-wrap ${line.validJson ? "text-ink-soft" : "text-amber-400"}`}
                   title={line.validJson ? undefined : "Not valid JSON (skipped by the connector)"}
                 >
                   <span className="text-ink-faint">{formatClock(line.ts)}</span> {line.text}

@@ -1,24 +1,14 @@
-import type { ReactNode } from "react";
 import type { OpcUaConfig, S7Config, SourceConfig, TcpConfig, Trace } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { useProjects } from "../stores/projects";
 import { CommitInput } from "./CommitInput";
+import { LabeledField } from "./LabeledField";
 import { integerCommit, textCommit } from "./rowEdits";
 import { readModeOptions } from "./sourceKinds";
 import { editSource } from "./traceEdits";
 
 const byteMax = 255;
 const portMax = 65535;
-
-function Field({ label, title, unit, children }: { label: string; title?: string; unit?: string; children: ReactNode }) {
-  return (
-    <label className="flex items-center gap-1.5 text-xs text-ink-soft" title={title}>
-      <span>{label}</span>
-      {children}
-      {unit && <span className="text-ink-faint">{unit}</span>}
-    </label>
-  );
-}
 
 /** The connection settings of the trace's source kind; the simulator has none. */
 export function ConnectionFields({ trace }: { trace: Trace }) {
@@ -37,61 +27,61 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
     case "tcp":
       return (
         <div className="flex flex-wrap items-center gap-3">
-          <Field label="Host">
+          <LabeledField label="Host">
             <CommitInput value={source.tcp.host} style={{ width: 176 }} commit={textCommit(source.tcp.host, (host) => tcp({ host }))} />
-          </Field>
-          <Field label="Port">
+          </LabeledField>
+          <LabeledField label="Port">
             <CommitInput {...number} min={1} value={source.tcp.port} commit={integerCommit(source.tcp.port, 1, portMax, (port) => tcp({ port }))} />
-          </Field>
-          <Field label="Timeout" unit="ms" title="Connect/read timeout">
+          </LabeledField>
+          <LabeledField label="Timeout" unit="ms" title="Connect/read timeout">
             <CommitInput
               {...number}
               min={1}
               value={source.tcp.timeoutMs}
               commit={integerCommit(source.tcp.timeoutMs, 1, undefined, (timeoutMs) => tcp({ timeoutMs }))}
             />
-          </Field>
+          </LabeledField>
         </div>
       );
     case "s7":
       return (
         <div className="flex flex-wrap items-center gap-3">
-          <Field label="Host" title="IP address of the PLC (port 102 is fixed by the protocol)">
+          <LabeledField label="Host" title="IP address of the PLC (port 102 is fixed by the protocol)">
             <CommitInput value={source.s7.host} style={{ width: 176 }} commit={textCommit(source.s7.host, (host) => s7({ host }))} />
-          </Field>
-          <Field label="Rack" title="Rack number (0-based, CPU is usually rack 0)">
+          </LabeledField>
+          <LabeledField label="Rack" title="Rack number (0-based, CPU is usually rack 0)">
             <CommitInput {...number} min={0} value={source.s7.rack} commit={integerCommit(source.s7.rack, 0, byteMax, (rack) => s7({ rack }))} />
-          </Field>
-          <Field label="Slot" title="Slot number (0-based, CPU is usually slot 1)">
+          </LabeledField>
+          <LabeledField label="Slot" title="Slot number (0-based, CPU is usually slot 1)">
             <CommitInput {...number} min={0} value={source.s7.slot} commit={integerCommit(source.s7.slot, 0, byteMax, (slot) => s7({ slot }))} />
-          </Field>
-          <Field label="Timeout" unit="ms" title="Transport read/write timeout">
+          </LabeledField>
+          <LabeledField label="Timeout" unit="ms" title="Transport read/write timeout">
             <CommitInput
               {...number}
               min={1}
               value={source.s7.timeoutMs}
               commit={integerCommit(source.s7.timeoutMs, 1, undefined, (timeoutMs) => s7({ timeoutMs }))}
             />
-          </Field>
+          </LabeledField>
         </div>
       );
     case "opcUa":
       return (
         <div className="flex flex-wrap items-center gap-3">
-          <Field label="Endpoint" title={'Endpoint URL, e.g. "opc.tcp://192.168.0.10:4840/opcua"'}>
+          <LabeledField label="Endpoint" title={'Endpoint URL, e.g. "opc.tcp://192.168.0.10:4840/opcua"'}>
             <CommitInput
               value={source.opcua.endpoint}
               style={{ width: 288 }}
               className="font-mono"
               commit={textCommit(source.opcua.endpoint, (endpoint) => opcua({ endpoint }))}
             />
-          </Field>
-          <Field
+          </LabeledField>
+          <LabeledField
             label="Read mode"
             title="Poll: one batched Read call per cycle. Subscribe: the server pushes data changes (still sampled at the cycle rate)."
           >
             <Dropdown value={source.opcua.readMode} options={readModeOptions} onValue={(readMode) => opcua({ readMode })} />
-          </Field>
+          </LabeledField>
         </div>
       );
   }

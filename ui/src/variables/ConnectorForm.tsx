@@ -12,6 +12,7 @@ import { useStreamControl } from "../stream/streamControl";
 import { CommitInput } from "./CommitInput";
 import { ConnectionFields } from "./ConnectionFields";
 import { OpcUaVariableTable } from "./OpcUaVariableTable";
+import { LabeledField } from "./LabeledField";
 import { integerCommit } from "./rowEdits";
 import { S7VariableTable } from "./S7VariableTable";
 import { sourceKindLabels, sourceKindOptions } from "./sourceKinds";
@@ -80,8 +81,7 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
       {expanded && (
         <div className="flex flex-col gap-2 px-4 pb-3">
           <div className="flex flex-wrap items-center gap-3 text-xs text-ink-soft">
-            <label className="flex items-center gap-1.5">
-              Type
+            <LabeledField label="Type">
               <Dropdown
                 value={kind}
                 options={sourceKindOptions}
@@ -89,9 +89,8 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
                 className="w-32"
                 onValue={(next: SourceKind) => void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, kind: next })))}
               />
-            </label>
-            <label className="flex items-center gap-1.5" title="Milliseconds between sample batches (simulation/TCP) or read cycles (S7/OPC UA)">
-              Rate
+            </LabeledField>
+            <LabeledField label="Rate" unit="ms" title="Milliseconds between sample batches (simulation/TCP) or read cycles (S7/OPC UA)">
               <CommitInput
                 type="number"
                 min={1}
@@ -99,10 +98,8 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
                 value={rate}
                 commit={integerCommit(rate, 1, undefined, (value) => void updateCurrent(editTiming(trace.id, "rateMs", value)))}
               />
-              <span className="text-ink-faint">ms</span>
-            </label>
-            <label className="flex items-center gap-1.5" title="Rolling window the graph keeps">
-              Window
+            </LabeledField>
+            <LabeledField label="Window" unit="s" title="Rolling window the graph keeps">
               <CommitInput
                 type="number"
                 min={1}
@@ -110,8 +107,7 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
                 value={windowSecs}
                 commit={integerCommit(windowSecs, 1, undefined, (value) => void updateCurrent(editTiming(trace.id, "windowSecs", value)))}
               />
-              <span className="text-ink-faint">s</span>
-            </label>
+            </LabeledField>
             <button
               type="button"
               aria-label="Live messages"

@@ -1,19 +1,23 @@
 import { useEffect, useRef, useState } from "react";
 
 /**
- * The text of a field that writes while the user types: the text stays as typed,
- * and is replaced by the stored value only when that changes to something other
- * than the field's own last write (a save answered by someone else's edit).
+ * The text of a field that writes while the user types. Saves answer one after
+ * another, so the stored value passes through the field's own earlier writes on
+ * its way to the last one: those echoes leave the typed text alone. Any other
+ * stored value (someone else's edit) replaces the text.
  */
 export function useFieldText<T>(stored: T, show: (value: T) => string) {
   const [text, setText] = useState(() => show(stored));
-  const lastWrite = useRef<T>(stored);
+  const ownWrites = useRef<T[]>([stored]);
   const showRef = useRef(show);
   showRef.current = show;
 
   useEffect(() => {
-    if (!Object.is(stored, lastWrite.current)) {
-      lastWrite.current = stored;
+    const writes = ownWrites.current;
+    if (Object.is(stored, writes[writes.length - 1])) {
+      ownWrites.current = [stored];
+    } else if (!writes.some((written) => Object.is(written, stored))) {
+      ownWrites.current = [stored];
       setText(showRef.current(stored));
     }
   }, [stored]);
@@ -21,7 +25,7 @@ export function useFieldText<T>(stored: T, show: (value: T) => string) {
   /** Shows `typed` and remembers `written` as what this field stands for now. */
   function typed(next: string, written: T): void {
     setText(next);
-    lastWrite.current = written;
+    ownWrites.current = [...ownWrites.current, written];
   }
 
   return { text, typed, setText };
