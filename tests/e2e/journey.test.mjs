@@ -320,6 +320,10 @@ describe("a new user's journey", () => {
     await find(app, titled("Settings — update available"));
     await shot("5c-update-available");
     await press("Close");
+    // With an update known, the dialog opens on Updates.
+    await press("Settings — update available");
+    await find(app, By.xpath("//h3[normalize-space(.)='Updates']"));
+    await press("Close");
   });
 
   test("6: the sidebar hides and shows; the variables dialog open at exit reopens after a restart, in the chosen accent", async () => {
