@@ -2,14 +2,14 @@
 // the initial selection, restoring recordings, autosave and the close request.
 import { commandApi } from "../api/commands";
 import type { Trace } from "../api/types";
-import { variableKey } from "../lib/variableKey";
 import { appWindow } from "../shell";
 import { useAppInfo } from "../stores/appInfo";
 import { useMeasures } from "../stores/measures";
 import { currentTraceOf, useProjects } from "../stores/projects";
-import { useSessions, type SessionVariable } from "../stores/sessions";
+import { useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { useUpdateStatus } from "../stores/updateStatus";
+import { sessionVariablesOf } from "../stream/sessionVariables";
 import { saveAllSnapshots, saveSnapshot } from "../stream/snapshots";
 import { sourceRateMs, sourceWindowSecs } from "../stream/sourceTiming";
 import { applyTheme } from "../theme/applyTheme";
@@ -72,15 +72,6 @@ function selectInitially(): Teardown {
   );
 }
 
-function sessionVariablesOf(trace: Trace): SessionVariable[] {
-  return trace.variables.map((variable) => ({
-    id: variableKey(variable),
-    name: variable.name,
-    measureId: variable.measureId ?? null,
-    color: variable.color,
-  }));
-}
-
 const currentTrace = () => currentTraceOf(useProjects.getState().current, useProjects.getState().selectedTraceId);
 
 async function restoreRecording(trace: Trace): Promise<void> {
@@ -97,7 +88,7 @@ async function restoreRecording(trace: Trace): Promise<void> {
   if (session?.live || recorded) return;
   useSessions
     .getState()
-    .restoreSession(trace.id, sessionVariablesOf(trace), sourceRateMs(trace.source), sourceWindowSecs(trace.source) * 1000, data);
+    .restoreSession(trace.id, sessionVariablesOf(trace.variables), sourceRateMs(trace.source), sourceWindowSecs(trace.source) * 1000, data);
 }
 
 function restoreOnSelection(): Teardown {

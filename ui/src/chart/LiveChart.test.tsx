@@ -12,7 +12,8 @@ const fake = vi.hoisted(() => {
   const chart = {
     options: [] as { option: Record<string, unknown>; opts: unknown }[],
     handlers: new Map<string, (event?: unknown) => void>(),
-    clickHandlers: new Set<(event: { offsetX: number; offsetY: number }) => void>(),
+    surfaceHandlers: new Map<string, Set<(event: { offsetX: number; offsetY: number }) => void>>(),
+    cursor: "",
     dispatched: [] as Record<string, unknown>[],
     zoomWindow: undefined as [number, number] | undefined,
     disposed: false,
@@ -23,9 +24,11 @@ const fake = vi.hoisted(() => {
       this.handlers.set(event, handler);
     },
     getZr() {
+      const handlers = (name: string) => chart.surfaceHandlers.get(name) ?? chart.surfaceHandlers.set(name, new Set()).get(name)!;
       return {
-        on: (_: string, handler: (event: { offsetX: number; offsetY: number }) => void) => chart.clickHandlers.add(handler),
-        off: (_: string, handler: (event: { offsetX: number; offsetY: number }) => void) => chart.clickHandlers.delete(handler),
+        on: (name: string, handler: (event: { offsetX: number; offsetY: number }) => void) => handlers(name).add(handler),
+        off: (name: string, handler: (event: { offsetX: number; offsetY: number }) => void) => handlers(name).delete(handler),
+        setCursorStyle: (cursor: string) => void (chart.cursor = cursor),
       };
     },
     convertFromPixel(finder: { gridIndex: number }, [x]: number[]) {
@@ -43,6 +46,9 @@ const fake = vi.hoisted(() => {
     resize() {},
     dispose() {
       this.disposed = true;
+    },
+    isDisposed() {
+      return this.disposed;
     },
   };
   return { chart };
@@ -81,7 +87,14 @@ const nextFrame = () =>
     frames = [];
     due.forEach((callback) => callback(performance.now()));
   });
-const click = (offsetX: number, offsetY: number) => act(() => fake.chart.clickHandlers.forEach((handler) => handler({ offsetX, offsetY })));
+const onSurface = (name: string, offsetX: number, offsetY: number) =>
+  act(() => fake.chart.surfaceHandlers.get(name)?.forEach((handler) => handler({ offsetX, offsetY })));
+// The chart sets its pointer once ECharts has handled the move.
+const pointerMove = async (offsetX: number, offsetY: number) => {
+  onSurface("mousemove", offsetX, offsetY);
+  await Promise.resolve();
+};
+const click = (offsetX: number, offsetY: number) => onSurface("click", offsetX, offsetY);
 const lastOption = () => fake.chart.options.at(-1)!.option as { series: { name: string; data: Float64Array }[] };
 /** What the first series drew, as points. */
 const drawnPoints = (): [number, number][] => {
@@ -107,9 +120,9 @@ beforeEach(() => {
   frames = [];
   vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
   vi.stubGlobal("cancelAnimationFrame", () => {});
-  Object.assign(fake.chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false });
+  Object.assign(fake.chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false, cursor: "" });
   fake.chart.handlers.clear();
-  fake.chart.clickHandlers.clear();
+  fake.chart.surfaceHandlers.clear();
   useSessions.setState({ sessions: {} });
 });
 afterEach(() => {
@@ -255,13 +268,21 @@ describe("LiveChart", () => {
     expect(label.title).toBe("Above crit threshold (9)");
   });
 
-  it("shows the crosshair in measure mode and disposes the chart on unmount", async () => {
+  it("over the grids shows the crosshair in measure mode, else the default pointer, and disposes the chart on unmount", async () => {
     await render([variable("a")]);
+    act(() => useSessions.getState().setSession("t", [], 100, 60));
+    await pointerMove(300, 100);
+    expect(fake.chart.cursor).toBe("default");
     act(() => useSessions.getState().setMeasureMode("t", true));
-    expect((container.firstElementChild as HTMLElement).style.cursor).toBe("crosshair");
+    await pointerMove(300, 100);
+    expect(fake.chart.cursor).toBe("crosshair");
+    // Below the grids (the zoom slider) ECharts keeps its own pointer.
+    fake.chart.cursor = "ew-resize";
+    await pointerMove(300, 590);
+    expect(fake.chart.cursor).toBe("ew-resize");
     act(() => root.unmount());
     expect(fake.chart.disposed).toBe(true);
-    expect(fake.chart.clickHandlers.size).toBe(0);
+    expect([...fake.chart.surfaceHandlers.values()].every((handlers) => handlers.size === 0)).toBe(true);
     root = createRoot(container);
   });
 });

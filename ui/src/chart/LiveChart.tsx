@@ -116,6 +116,24 @@ function watchZoom(chart: ChartInstance, ownZoom: { current: boolean }, requestR
   });
 }
 
+/**
+ * Over the grids the pointer is the crosshair in measure mode and the default one
+ * otherwise. ECharts sets its own cursor (the zoom's "grab") while it handles each
+ * move, so ours is set once that handling is over.
+ */
+function gridPointer(chart: ChartInstance, layoutRef: { current: GridLayout | null }): () => void {
+  const onMove = (event: { offsetY: number }) => {
+    const layout = layoutRef.current;
+    if (!layout || gridIndexAt(event.offsetY, layout) === null) return;
+    const traceId = currentTraceId();
+    const measuring = traceId !== null && useSessions.getState().sessions[traceId]?.measureMode === true;
+    queueMicrotask(() => chart.isDisposed() || chart.getZr().setCursorStyle(measuring ? "crosshair" : "default"));
+  };
+  const surface = chart.getZr();
+  surface.on("mousemove", onMove);
+  return () => surface.off("mousemove", onMove);
+}
+
 /** In measure mode a click places the nearer reference cursor at the clicked time. */
 function measureClicks(chart: ChartInstance, layoutRef: { current: GridLayout | null }): () => void {
   const onClick = (event: { offsetX: number; offsetY: number }) => {
@@ -168,7 +186,6 @@ export function LiveChart() {
   const buffers = session?.buffers ?? emptyBuffers;
   const live = session?.live ?? sessionDefaults.live;
   const follow = session?.follow ?? sessionDefaults.follow;
-  const measureMode = session?.measureMode ?? sessionDefaults.measureMode;
   const refA = session?.refA ?? null;
   const refB = session?.refB ?? null;
   const lastTs = session?.lastTs ?? null;
@@ -215,6 +232,7 @@ export function LiveChart() {
     // ECharts raises "datazoom" inside its own update, where no setOption may run.
     watchZoom(chart, ownZoom, redrawing.inNextFrame);
     const stopClicks = measureClicks(chart, layoutRef);
+    const stopPointer = gridPointer(chart, layoutRef);
     const observer = new ResizeObserver(([entry]) => {
       chart.resize();
       setSize({ width: entry.contentRect.width, height: entry.contentRect.height });
@@ -224,6 +242,7 @@ export function LiveChart() {
     return () => {
       observer.disconnect();
       stopClicks();
+      stopPointer();
       if (pendingFrame.current !== null) cancelAnimationFrame(pendingFrame.current);
       pendingFrame.current = null;
       chart.dispose();
@@ -253,7 +272,7 @@ export function LiveChart() {
 
   const hasVisible = overview.length + rows.length > 0;
   return (
-    <div className="relative h-full w-full" style={{ cursor: measureMode ? "crosshair" : "default" }}>
+    <div className="relative h-full w-full">
       <div ref={elementRef} className="absolute inset-0" data-testid="live-chart" />
       {rows.map((variable, i) => (
         <RowLabel key={variable.id} variable={variable} top={layout.rows[i]} height={layout.rowH} buffers={buffers} />

@@ -6,6 +6,7 @@ import { variableKey } from "../lib/variableKey";
 import { gridLeft, gridRight, type GridLayout } from "./layout";
 import { variableLabel } from "./levels";
 import { findMarkLines, refMarkLines, thresholdMarkLines, type MarkLineItem } from "./markLines";
+import { tooltipText } from "./tooltip";
 
 export interface ChartColors {
   axis: string;
@@ -193,6 +194,7 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
       backgroundColor: colors.tooltipBackground,
       borderColor: colors.tooltipBorder,
       textStyle: { color: colors.tooltipText, fontSize: 12 },
+      formatter: tooltipText,
       axisPointer: { type: "line", lineStyle: { color: colors.pointer } },
     },
     dataZoom: [

@@ -1,0 +1,46 @@
+import { memo } from "react";
+import type { Point } from "../api/types";
+import { formatClock, formatDelta } from "../lib/format";
+import type { FindResult } from "../stores/sessions";
+import { formatEventValue, maxStoredEvents } from "./findEvents";
+
+const columns = "grid grid-cols-[36px_88px_80px_1fr] gap-2";
+
+function EventRow({ index, event, previous, onJump }: { index: number; event: Point; previous: Point | undefined; onJump: (ts: number) => void }) {
+  return (
+    <button
+      type="button"
+      className={`${columns} w-full px-2 py-0.5 text-left font-mono text-xs text-ink-soft hover:bg-edge hover:text-ink-bright`}
+      title="Center the chart on this event"
+      onClick={() => onJump(event[0])}
+    >
+      <span className="text-ink-ghost">{index + 1}</span>
+      <span>{formatClock(event[0])}</span>
+      <span>{formatEventValue(event[1])}</span>
+      <span className="text-ink-ghost">{previous ? `+${formatDelta(event[0] - previous[0])}` : "—"}</span>
+    </button>
+  );
+}
+
+/** The found events; drawn again only when the result or the jump callback changes, not per batch. */
+export const FindResults = memo(function FindResults({ result, onJump }: { result: FindResult; onJump: (ts: number) => void }) {
+  const more = result.total - result.events.length;
+  return (
+    <div className="max-h-44 overflow-y-auto rounded border border-edge bg-surface/40" data-testid="find-results">
+      <div className={`${columns} border-b border-edge px-2 py-1 text-[10px] font-semibold tracking-wider text-ink-faint uppercase`}>
+        <span>#</span>
+        <span>Time</span>
+        <span>Value</span>
+        <span>Δt</span>
+      </div>
+      {result.events.map((event, index) => (
+        <EventRow key={index} index={index} event={event} previous={result.events[index - 1]} onJump={onJump} />
+      ))}
+      {more > 0 && (
+        <div className="px-2 py-1 text-[11px] text-ink-ghost">
+          … {more} more events (list capped at {maxStoredEvents})
+        </div>
+      )}
+    </div>
+  );
+});
