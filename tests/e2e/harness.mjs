@@ -37,7 +37,8 @@ export function freshHome() {
     env: { HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_CONFIG_HOME: path.join(home, "config") },
     dataDir: path.join(home, "data", "com.korvan.qx"),
     configDir: path.join(home, "config", "com.korvan.qx"),
-    remove: () => rmSync(home, { recursive: true, force: true }),
+    // The web view may still be writing its storage as the program ends.
+    remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 5 }),
   };
 }
 

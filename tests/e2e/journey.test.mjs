@@ -41,11 +41,15 @@ const isShown = async (locator) => {
   return false;
 };
 const press = (name) => click(app, named(name));
+/** Points at a trace row, which shows its buttons, and presses one of them. */
+async function pressInRow(rowName, name) {
+  await app.driver.actions().move({ origin: await find(app, traceRow(rowName)) }).perform();
+  await press(name);
+}
 const shot = (name) => screenshot(app, `journey-${name}`);
 
-/** Clicks a control whose action asks a native question, answers it, and returns the question's text. */
-async function pressAndAnswer(name, answer) {
-  const pressing = press(name);
+/** Answers the native question that `pressing` (a click under way) raises, and returns its text. */
+async function pressAndAnswer(pressing, answer) {
   const text = await answerMessage(app, answer);
   await pressing;
   return text;
@@ -143,14 +147,18 @@ describe("a new user's journey", () => {
     await typeInto(flowAlias, "flow_rate");
     const warn = dialogTitled("Warning threshold — flagged amber while the live value is at or above it (empty = off)");
     const crit = dialogTitled("Critical threshold — flagged red while the live value is at or above it (empty = off)");
-    // The simulated reactor runs at 72 ± 18 and the flow between 20 and 60: both stand at a level at once.
-    await typeInto((await all(warn))[0], "40");
-    await typeInto((await all(crit))[1], "15");
+    // The simulated reactor runs at 72 ± 18 and the flow between 20 and 60: both stand at warn all along.
+    await typeInto((await all(warn))[0], "50");
+    await typeInto((await all(crit))[0], "95");
+    await typeInto((await all(warn))[1], "20");
+    // The flow's row spans 0 to 100, so its threshold line is in view.
+    await typeInto((await all(dialogTitled("Min — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "0");
+    await typeInto((await all(dialogTitled("Max — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "100");
     await (await all(dialogTitled("Shown in the overview graph — click to move to the per-row graph")))[1].click();
     await eventually("the project saved with both variables", () => {
       const [reactor, flow] = onlyProject().traces[0].variables;
-      return reactor?.alias === "reactor_temp" && reactor.warnThreshold === 40 && flow?.alias === "flow_rate" &&
-        flow.critThreshold === 15 && flow.area === "perRow";
+      return reactor?.alias === "reactor_temp" && reactor.warnThreshold === 50 && reactor.critThreshold === 95 &&
+        flow?.alias === "flow_rate" && flow.warnThreshold === 20 && flow.maxOverride === 100 && flow.area === "perRow";
     });
     await shot("2a-variables-dialog");
     await click(app, By.css("[role=dialog][aria-label=Variables] [aria-label=Close]"));
@@ -167,8 +175,8 @@ describe("a new user's journey", () => {
       return found[0];
     });
     assert.equal(await badge.getText(), "2");
-    assert.match(await badge.getAttribute("title"), /^Reactor: latest [\d.]+ ≥ warn threshold 40\nFlow: latest [\d.]+ ≥ crit threshold 15$/);
-    assert.match(await badge.getAttribute("class"), /text-rose-300/);
+    assert.match(await badge.getAttribute("title"), /^Reactor: latest [\d.]+ ≥ warn threshold 50\nFlow: latest [\d.]+ ≥ warn threshold 20$/);
+    assert.match(await badge.getAttribute("class"), /text-amber-300/);
 
     await press("Measure");
     await clickChart(0.3);
@@ -234,23 +242,25 @@ describe("a new user's journey", () => {
     await eventually("the imported lines in Trace 2", async () => (await chartPoints(app)).Reactor > 0);
     assert.deepEqual(onlyProject().traces[1].variables.map((v) => v.alias), ["reactor_temp", "flow_rate"]);
 
-    await press("Clone Trace 2");
+    await pressInRow("Trace 2", "Clone Trace 2");
     await find(app, traceRow("Trace 2 (copy)"));
-    assert.equal(await pressAndAnswer("Delete Trace 2 (copy)", "OK"), 'Delete trace "Trace 2 (copy)"?');
+    assert.equal(await pressAndAnswer(pressInRow("Trace 2 (copy)", "Delete Trace 2 (copy)"), "OK"), 'Delete trace "Trace 2 (copy)"?');
     await eventually("the copy gone", async () => !(await isShown(traceRow("Trace 2 (copy)"))));
-    await pressAndAnswer("Delete Trace 2", "OK");
+    await pressAndAnswer(pressInRow("Trace 2", "Delete Trace 2"), "OK");
     await eventually("one trace left", () => onlyProject().traces.length === 1);
     await shot("4a-traces");
 
     // The only trace: no question, nothing deleted.
-    await press("Delete Trace 1");
+    await pressInRow("Trace 1", "Delete Trace 1");
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal(onlyProject().traces.length, 1);
     await find(app, traceRow("Trace 1"));
 
-    assert.equal(await pressAndAnswer("Delete Line 4", "Cancel"), 'Delete project "Line 4"?');
+    // The project list folded itself when the project reopened at start.
+    await press("Projects");
+    assert.equal(await pressAndAnswer(press("Delete Line 4"), "Cancel"), 'Delete project "Line 4"?');
     assert.equal(projectFiles().length, 1);
-    await pressAndAnswer("Delete Line 4", "OK");
+    await pressAndAnswer(press("Delete Line 4"), "OK");
     await shows("No project selected");
     await eventually("the project file gone", () => projectFiles().length === 0);
     await shot("4b-project-deleted");

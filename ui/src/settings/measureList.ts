@@ -18,11 +18,13 @@ export function sortedMeasures(measures: readonly Measure[]): Measure[] {
   );
 }
 
-const boundText = (bound: number | null) => (bound === null ? "auto" : String(bound));
+// The core leaves a missing bound out of its answer rather than writing null.
+const boundText = (bound: number | null | undefined) => (bound == null ? "auto" : String(bound));
+const fieldText = (bound: number | null | undefined) => (bound == null ? "" : String(bound));
 
 /** "(min…max)" with "auto" for a missing bound; empty when the unit has no bound at all. */
 export function boundsText(unit: MeasureUnit): string {
-  if (unit.min === null && unit.max === null) return "";
+  if (unit.min == null && unit.max == null) return "";
   return `(${boundText(unit.min)}…${boundText(unit.max)})`;
 }
 
@@ -33,8 +35,8 @@ export function unitRowsOf(measure: Measure | null): UnitRow[] {
   if (!measure || measure.units.length === 0) return [{ ...emptyUnitRow }];
   return measure.units.map((unit) => ({
     unit: unit.unit,
-    min: unit.min === null ? "" : String(unit.min),
-    max: unit.max === null ? "" : String(unit.max),
+    min: fieldText(unit.min),
+    max: fieldText(unit.max),
   }));
 }
 
