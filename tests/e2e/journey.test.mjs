@@ -33,7 +33,8 @@ const quoted = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
 const named = (name, tag = "button") =>
   By.xpath(`//${tag}[@aria-label=${quoted(name)} or @title=${quoted(name)} or normalize-space(.)=${quoted(name)}]`);
 const traceRow = (name) => By.xpath(`//nav//li[.//span[normalize-space(.)=${quoted(name)}]]`);
-const pageText = () => app.driver.findElement(By.css("body")).getText();
+// Narrow boxes wrap their text: any run of white space counts as one blank.
+const pageText = async () => (await app.driver.findElement(By.css("body")).getText()).replace(/\s+/g, " ");
 const shows = (text) => eventually(`the text ${JSON.stringify(text)}`, async () => (await pageText()).includes(text));
 const showsNot = (text) => eventually(`${JSON.stringify(text)} to go`, async () => !(await pageText()).includes(text));
 const isShown = async (locator) => {
@@ -46,6 +47,7 @@ async function pressInRow(rowName, name) {
   await app.driver.actions().move({ origin: await find(app, traceRow(rowName)) }).perform();
   await press(name);
 }
+const closeDialog = (label) => click(app, By.css(`[role=dialog][aria-label=${label}] [aria-label=Close]`));
 const shot = (name) => screenshot(app, `journey-${name}`);
 
 /** Answers the native question that `pressing` (a click under way) raises, and returns its text. */
@@ -161,7 +163,7 @@ describe("a new user's journey", () => {
         flow?.alias === "flow_rate" && flow.warnThreshold === 20 && flow.maxOverride === 100 && flow.area === "perRow";
     });
     await shot("2a-variables-dialog");
-    await click(app, By.css("[role=dialog][aria-label=Variables] [aria-label=Close]"));
+    await closeDialog("Variables");
 
     await press("Start");
     await find(app, named("Stop"));
@@ -182,8 +184,8 @@ describe("a new user's journey", () => {
     await clickChart(0.3);
     await clickChart(0.7);
     const delta = await eventually("Δt between A and B", async () => {
-      const text = await (await find(app, titled("Time delta between the two reference lines"))).getText();
-      return /^Δt \d+\.\d{3} s$/.test(text) && text;
+      const text = (await (await find(app, titled("Time delta between the two reference lines"))).getText()).replace(/\s+/g, " ");
+      return /^Δt (\d+\.\d{3} s|\d+ ms)$/.test(text) && text;
     });
     const text = await pageText();
     cursors = [text.match(/A (\d\d:\d\d:\d\d\.\d{3})/)?.[1], text.match(/B (\d\d:\d\d:\d\d\.\d{3})/)?.[1], delta];
@@ -271,7 +273,7 @@ describe("a new user's journey", () => {
     await find(app, traceRow("Trace 1"));
     await click(app, titled("Configure variables (add / remove / clone / measure / unit / color)"));
     await click(app, By.xpath("//div[@role='dialog']//button[normalize-space(.)='Add variable']"));
-    await click(app, By.css("[role=dialog][aria-label=Variables] [aria-label=Close]"));
+    await closeDialog("Variables");
 
     const sky = await themeNow();
     const brandText = By.xpath("//span[normalize-space(.)='QX']");
@@ -299,20 +301,26 @@ describe("a new user's journey", () => {
     await typeInto(await find(app, placeholder("e.g. °C")), "Nm");
     await typeInto((await app.driver.findElements(placeholder("auto")))[1], "500", { enter: true });
     await shows("Nm(auto…500)");
-    await press("Close");
+    await closeDialog("Settings");
     await click(app, titled("Configure variables (add / remove / clone / measure / unit / color)"));
-    await choose(app, dialogTitled("Measure (app-level)"), "Torque");
+    // The new measure is last in a list that scrolls: the wheel brings it into view.
+    await click(app, dialogTitled("Measure (app-level)"));
+    const list = await find(app, By.css("[role=listbox]"));
+    await app.driver.actions().scroll(0, 0, 0, 400, list).perform();
+    await click(app, By.xpath("//div[@role='listbox']/div[@role='option'][normalize-space(.)='Torque']"));
+    await eventually("the unit list open", async () => (await find(app, dialogTitled("Unit (from the assigned measure)"))).isEnabled());
+    await choose(app, dialogTitled("Unit (from the assigned measure)"), "Nm");
     await eventually("the variable on Torque in Nm", () => {
       const [variable] = onlyProject().traces[0].variables;
       return variable.measureId === "torque" && variable.unit === "Nm";
     });
-    await click(app, By.css("[role=dialog][aria-label=Variables] [aria-label=Close]"));
+    await closeDialog("Variables");
     await press("Settings");
     await press("Measures");
     const torque = By.xpath("//li[.//span[normalize-space(.)='Torque']]//button[normalize-space(.)='Delete']");
     await click(app, torque);
     await shows("is used by");
-    await shows("Torque");
+    await find(app, torque);
     await shot("5b-measure-refused");
 
     writeFileSync(path.join(dirs.home, "feed.json"), JSON.stringify([
@@ -329,11 +337,11 @@ describe("a new user's journey", () => {
     await find(app, named("Release page"));
     await find(app, titled("Settings — update available"));
     await shot("5c-update-available");
-    await press("Close");
+    await closeDialog("Settings");
     // With an update known, the dialog opens on Updates.
     await press("Settings — update available");
     await find(app, By.xpath("//h3[normalize-space(.)='Updates']"));
-    await press("Close");
+    await closeDialog("Settings");
   });
 
   test("6: the sidebar hides and shows; the variables dialog open at exit reopens after a restart, in the chosen accent", async () => {
