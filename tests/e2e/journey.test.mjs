@@ -303,11 +303,12 @@ describe("a new user's journey", () => {
     await shows("Nm(auto…500)");
     await closeDialog("Settings");
     await click(app, titled("Configure variables (add / remove / clone / measure / unit / color)"));
-    // The new measure is last in a list that scrolls: the wheel brings it into view.
-    await click(app, dialogTitled("Measure (app-level)"));
-    const list = await find(app, By.css("[role=listbox]"));
-    await app.driver.actions().scroll(0, 0, 0, 400, list).perform();
-    await click(app, By.xpath("//div[@role='listbox']/div[@role='option'][normalize-space(.)='Torque']"));
+    // The only custom measure is the last choice of a list that scrolls: the keyboard reaches it.
+    const measureChoice = await click(app, dialogTitled("Measure (app-level)"));
+    await find(app, By.css("[role=listbox]"));
+    for (let i = 0; i < 12; i++) await measureChoice.sendKeys(Key.ARROW_DOWN);
+    await measureChoice.sendKeys(Key.ENTER);
+    await eventually("Torque chosen", async () => (await measureChoice.getAttribute("textContent")) === "Torque");
     await eventually("the unit list open", async () => (await find(app, dialogTitled("Unit (from the assigned measure)"))).isEnabled());
     await choose(app, dialogTitled("Unit (from the assigned measure)"), "Nm");
     await eventually("the variable on Torque in Nm", () => {
