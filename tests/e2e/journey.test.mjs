@@ -18,7 +18,6 @@ import {
   placeholder,
   screenshot,
   titled,
-  typeInto,
 } from "./config_flows.mjs";
 import { freshHome, launch } from "./harness.mjs";
 import { answerMessage, chooseColor, chooseFile } from "./native_dialogs.mjs";
@@ -46,6 +45,21 @@ const press = (name) => click(app, named(name));
 async function pressInRow(rowName, name) {
   await app.driver.actions().move({ origin: await find(app, traceRow(rowName)) }).perform();
   await press(name);
+}
+/**
+ * Replaces a field's text as a user does, looking at it: empty it, type, and see the text
+ * stand before going on (on a busy machine a field that saves while typing may lag behind).
+ */
+async function typeOver(element, text, { enter = false } = {}) {
+  await element.click();
+  await eventually("the field emptied", async () => {
+    await element.sendKeys(Key.chord(Key.CONTROL, "a"));
+    await element.sendKeys(Key.BACK_SPACE);
+    return (await element.getAttribute("value")) === "";
+  });
+  await element.sendKeys(text);
+  await eventually(`${JSON.stringify(text)} typed`, async () => (await element.getAttribute("value")) === text);
+  if (enter) await element.sendKeys(Key.ENTER);
 }
 const closeDialog = (label) => click(app, By.css(`[role=dialog][aria-label=${label}] [aria-label=Close]`));
 const shot = (name) => screenshot(app, `journey-${name}`);
@@ -123,7 +137,7 @@ describe("a new user's journey", () => {
     assert.equal(await (await find(app, named("Create"))).isEnabled(), false);
     await shot("1a-empty-state");
 
-    await typeInto(await find(app, placeholder("Project name")), "Line 4", { enter: true });
+    await typeOver(await find(app, placeholder("Project name")), "Line 4", { enter: true });
     const row = await find(app, traceRow("Trace 1"));
     assert.match(await (await row.findElement(By.css("span.rounded-full"))).getAttribute("class"), /bg-ink-ghost/);
     // Auto-fold folded the project list when the project opened.
@@ -142,24 +156,24 @@ describe("a new user's journey", () => {
     const all = (locator) => app.driver.findElements(locator);
     await eventually("two variables", async () => (await all(dialogTitled("Display name"))).length === 2);
     const [reactorName, flowName] = await all(dialogTitled("Display name"));
-    await typeInto(reactorName, "Reactor");
-    await typeInto(flowName, "Flow");
+    await typeOver(reactorName, "Reactor");
+    await typeOver(flowName, "Flow");
     const [reactorAlias, flowAlias] = await all(placeholder("source variable id"));
-    await typeInto(reactorAlias, "reactor_temp");
-    await typeInto(flowAlias, "flow_rate");
+    await typeOver(reactorAlias, "reactor_temp");
+    await typeOver(flowAlias, "flow_rate");
     const warn = dialogTitled("Warning threshold — flagged amber while the live value is at or above it (empty = off)");
     const crit = dialogTitled("Critical threshold — flagged red while the live value is at or above it (empty = off)");
     // The simulated reactor runs at 72 ± 18 and the flow between 20 and 60: both stand at warn all along.
-    await typeInto((await all(warn))[0], "50");
-    await typeInto((await all(crit))[0], "95");
-    await typeInto((await all(warn))[1], "20");
+    await typeOver((await all(warn))[0], "50");
+    await typeOver((await all(crit))[0], "95");
+    await typeOver((await all(warn))[1], "20");
     // The flow's row spans 0 to 100, so its threshold line is in view.
-    await typeInto((await all(dialogTitled("Min — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "0");
-    await typeInto((await all(dialogTitled("Max — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "100");
+    await typeOver((await all(dialogTitled("Min — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "0");
+    await typeOver((await all(dialogTitled("Max — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "100");
     await (await all(dialogTitled("Shown in the overview graph — click to move to the per-row graph")))[1].click();
     await eventually("the project saved with both variables", () => {
       const [reactor, flow] = onlyProject().traces[0].variables;
-      return reactor?.alias === "reactor_temp" && reactor.warnThreshold === 50 && reactor.critThreshold === 95 &&
+      return reactor?.name === "Reactor" && flow?.name === "Flow" && reactor.alias === "reactor_temp" && reactor.warnThreshold === 50 && reactor.critThreshold === 95 &&
         flow?.alias === "flow_rate" && flow.warnThreshold === 20 && flow.maxOverride === 100 && flow.area === "perRow";
     });
     await shot("2a-variables-dialog");
@@ -171,7 +185,7 @@ describe("a new user's journey", () => {
     await eventually("both lines drawn", async () => {
       const points = await chartPoints(app);
       return points.Reactor > 5 && points.Flow > 5;
-    });
+    }, 30000);
     const badge = await eventually("the alarm badge", async () => {
       const found = await app.driver.findElements(By.xpath("//*[starts-with(@title, 'Reactor: latest ')]"));
       return found[0];
@@ -195,7 +209,7 @@ describe("a new user's journey", () => {
 
     await press("Find events");
     const value = await find(app, placeholder("value"));
-    await typeInto(value, "72", { enter: true });
+    await typeOver(value, "72", { enter: true });
     const firstEvent = await eventually("events of Reactor > 72", async () => {
       await value.sendKeys(Key.ENTER);
       return (await app.driver.findElements(titled("Center the chart on this event")))[0];
@@ -269,7 +283,7 @@ describe("a new user's journey", () => {
   });
 
   test("5: settings: the accent recolours the window at once, a custom colour and back; a measure is created, used and refused deletion; the release check", async () => {
-    await typeInto(await find(app, placeholder("Project name")), "Line 5", { enter: true });
+    await typeOver(await find(app, placeholder("Project name")), "Line 5", { enter: true });
     await find(app, traceRow("Trace 1"));
     await click(app, titled("Configure variables (add / remove / clone / measure / unit / color)"));
     await click(app, By.xpath("//div[@role='dialog']//button[normalize-space(.)='Add variable']"));
@@ -297,9 +311,9 @@ describe("a new user's journey", () => {
 
     await press("Measures");
     await press("+ Add");
-    await typeInto(await find(app, placeholder("Measure name")), "Torque");
-    await typeInto(await find(app, placeholder("e.g. °C")), "Nm");
-    await typeInto((await app.driver.findElements(placeholder("auto")))[1], "500", { enter: true });
+    await typeOver(await find(app, placeholder("Measure name")), "Torque");
+    await typeOver(await find(app, placeholder("e.g. °C")), "Nm");
+    await typeOver((await app.driver.findElements(placeholder("auto")))[1], "500", { enter: true });
     await shows("Nm(auto…500)");
     await closeDialog("Settings");
     await click(app, titled("Configure variables (add / remove / clone / measure / unit / color)"));
