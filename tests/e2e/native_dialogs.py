@@ -92,11 +92,19 @@ def location_entry(chooser):
 def open_location_entry(chooser):
     # A chooser for opening shows no path field until one types a path: focusing its
     # file list raises the dialog and gives it the keyboard, then "/" opens the field.
+    # A dialog that has only just been mapped may not take the focus yet: try again.
     files = next(n for n in walk(chooser) if n.getRoleName() == "table" and n.name == "Files")
-    files.queryComponent().grabFocus()
-    time.sleep(0.2)
-    pyatspi.Registry.generateKeyboardEvent(ord("/"), None, pyatspi.KEY_SYM)
-    return wait_for("path field in the file chooser", lambda: location_entry(chooser))
+    deadline = time.time() + TIMEOUT_S
+    while time.time() < deadline:
+        files.queryComponent().grabFocus()
+        time.sleep(0.3)
+        pyatspi.Registry.generateKeyboardEvent(ord("/"), None, pyatspi.KEY_SYM)
+        for _ in range(10):
+            entry = location_entry(chooser)
+            if entry is not None:
+                return entry
+            time.sleep(POLL_S)
+    raise LookupError(f"no path field in the file chooser showed up within {TIMEOUT_S} s")
 
 
 def choose_file(path):

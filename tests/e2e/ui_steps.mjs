@@ -1,0 +1,93 @@
+// What a user does in the window, as steps for the window tests: find controls by their
+// label or text, click, type, move the pointer and turn the wheel over the chart.
+import { execFile } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { promisify } from "node:util";
+import path from "node:path";
+import { By, Key, until } from "../peers/node_modules/selenium-webdriver/index.js";
+import { root } from "./harness.mjs";
+
+const stepTimeoutMs = 20000;
+
+export const byLabel = (label) => By.css(`[aria-label="${label}"]`);
+export const byTitle = (title) => By.css(`[title="${title}"]`);
+export const byPlaceholder = (text) => By.css(`[placeholder="${text}"]`);
+export const buttonWithText = (text) => By.xpath(`//button[normalize-space()="${text}"]`);
+export const chartElement = By.css("[data-testid=live-chart]");
+
+export async function find(app, locator) {
+  return app.driver.wait(until.elementLocated(locator), stepTimeoutMs);
+}
+
+export async function click(app, locator) {
+  const element = await find(app, locator);
+  await app.driver.wait(until.elementIsEnabled(element), stepTimeoutMs);
+  await element.click();
+}
+
+/** Replaces the field's text as a user does: erase what is there, then type. */
+export async function typeInto(app, locator, text) {
+  const element = await find(app, locator);
+  const old = (await element.getAttribute("value")) ?? "";
+  await element.sendKeys(Key.END, ...Array(old.length).fill(Key.BACK_SPACE), text);
+}
+
+export async function pageText(app) {
+  return app.driver.findElement(By.css("body")).getText();
+}
+
+export async function waitForText(app, text, present = true) {
+  await app.driver.wait(async () => (await pageText(app)).includes(text) === present, stepTimeoutMs, `text ${JSON.stringify(text)} ${present ? "to show" : "to go"}`);
+}
+
+/** A click on the chart at an offset (CSS pixels) from its centre. */
+export async function clickChart(app, dx, dy = 0) {
+  const chart = await find(app, chartElement);
+  await app.driver.actions().move({ origin: chart, x: dx, y: dy }).click().perform();
+}
+
+export async function movePointerOverChart(app, dx, dy = 0) {
+  const chart = await find(app, chartElement);
+  await app.driver.actions().move({ origin: chart, x: dx, y: dy }).perform();
+}
+
+const xdotool = (args) => promisify(execFile)("xdotool", args);
+
+// The window has no frame and no window manager places it, so the page's viewport starts
+// at the window's position on the display.
+async function screenPoint(app, element, dx = 0, dy = 0) {
+  const windowRect = await app.driver.manage().window().getRect();
+  const rect = await element.getRect();
+  return [Math.round(windowRect.x + rect.x + rect.width / 2 + dx), Math.round(windowRect.y + rect.y + rect.height / 2 + dy)];
+}
+
+/**
+ * Turns the mouse wheel over the middle of the chart, `notches` steps away from the user
+ * (zooming in). The real wheel of the display: WebDriver delivers only the first turn.
+ */
+export async function wheelOverChart(app, notches) {
+  const [x, y] = await screenPoint(app, await find(app, chartElement));
+  await xdotool(["mousemove", "--sync", String(x), String(y), "click", "--repeat", String(notches), "--delay", "30", "4"]);
+}
+
+/** Keeps a screenshot of the window under build/artifacts/ (kept by CI). */
+export async function keepScreenshot(app, name) {
+  const dir = path.join(root, "build", "artifacts");
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(path.join(dir, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+}
+
+/** Drags the window's resize grip by (dx, dy) with the real pointer, which may leave the window as a user's does. */
+export async function dragGripBy(app, dx, dy) {
+  const [x, y] = await screenPoint(app, await find(app, By.css("[data-resize-grip]")));
+  // The first move prepares the window; the next one, a moment later, sizes it.
+  await xdotool([
+    "mousemove", "--sync", String(x), String(y),
+    "mousedown", "1",
+    "mousemove", String(x + Math.sign(dx)), String(y + Math.sign(dy)),
+    "sleep", "0.5",
+    "mousemove", String(x + dx), String(y + dy),
+    "sleep", "0.3",
+    "mouseup", "1",
+  ]);
+}
