@@ -4,10 +4,13 @@
 import { randomUUID } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { By, Key, until } from "../peers/node_modules/selenium-webdriver/index.js";
-import { root } from "./harness.mjs";
+import { By, Key } from "../peers/node_modules/selenium-webdriver/index.js";
+import { byPlaceholder, click, find, keepScreenshot } from "./ui_steps.mjs";
 
-export { By, Key };
+export { By, Key, click, find };
+export const placeholder = byPlaceholder;
+// Titles here may hold double quotes (a JSON path, a node id example).
+export const titled = (title) => By.css(`[title=${JSON.stringify(title)}]`);
 
 const waitMs = 15000;
 
@@ -33,11 +36,9 @@ export function readProject(app, projectId) {
   return JSON.parse(readFileSync(path.join(app.dirs.dataDir, `${projectId}.json`), "utf8"));
 }
 
-export const titled = (title) => By.css(`[title=${JSON.stringify(title)}]`);
 /** A control with this title inside the variables dialog (the sidebar repeats some titles). */
 export const dialogTitled = (title) => By.css(`[role=dialog][aria-label=Variables] [title=${JSON.stringify(title)}]`);
 export const withText = (text, tag = "*") => By.xpath(`//${tag}[normalize-space(.)=${xpathText(text)}]`);
-export const placeholder = (text) => By.css(`[placeholder=${JSON.stringify(text)}]`);
 /** The input of a connector field by the field's name. */
 export const field = (label) => By.xpath(`//label[span[1][normalize-space(.)=${xpathText(label)}]]//input`);
 
@@ -46,20 +47,8 @@ function xpathText(text) {
   return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
 }
 
-export async function find(app, locator, timeoutMs = waitMs) {
-  const element = await app.driver.wait(until.elementLocated(locator), timeoutMs, `nothing matches ${locator}`);
-  await app.driver.wait(until.elementIsVisible(element), timeoutMs);
-  return element;
-}
-
-export async function click(app, locator) {
-  const element = await find(app, locator);
-  await element.click();
-  return element;
-}
-
-/** Replaces the field's text as a user does: select all, then type (or delete). */
-export async function typeInto(element, text, { enter = false } = {}) {
+/** Replaces the text of a field found among several: select all, then type (or delete). */
+export async function retype(element, text, { enter = false } = {}) {
   await element.click();
   await element.sendKeys(Key.CONTROL, "a");
   await element.sendKeys(text === "" ? Key.BACK_SPACE : text);
@@ -101,12 +90,15 @@ export async function eventually(what, check, timeoutMs = waitMs) {
 
 export const textOf = (app, locator) => find(app, locator).then((element) => element.getAttribute("textContent"));
 
-export const screenshotDir = path.join(root, "build/window-screenshots");
+/** Keeps what the window shows as build/artifacts/<name>.png (kept by CI). */
+export const screenshot = (app, name) => keepScreenshot(app, `${name}.png`);
 
-/** Keeps what the window shows as build/window-screenshots/<name>.png. */
-export async function screenshot(app, name) {
-  mkdirSync(screenshotDir, { recursive: true });
-  writeFileSync(path.join(screenshotDir, `${name}.png`), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+/** The lines of the live messages view, read at one moment (they come and go at the stream's pace). */
+export async function logTexts(app) {
+  const result = await app.run(
+    `return [...document.querySelectorAll("[data-testid=live-messages-log] > div")].map((line) => line.textContent);`,
+  );
+  return result.ok ? result.value : [];
 }
 
 /** The number of points the chart draws per series name (read from the chart, after the fact). */

@@ -13,12 +13,13 @@ import {
   expandConnector,
   field,
   find,
+  logTexts,
   openVariablesDialog,
   placeholder,
   readProject,
   screenshot,
   titled,
-  typeInto,
+  retype,
   withText,
   writeProject,
 } from "./config_flows.mjs";
@@ -43,10 +44,10 @@ describe("configuring a simulator trace", () => {
     await eventually("two entries", async () => (await all(dialogTitled("Display name"))).length === 2);
 
     const [firstName] = await all(dialogTitled("Display name"));
-    await typeInto(firstName, "Reactor");
+    await retype(firstName, "Reactor");
     const [firstAlias, secondAlias] = await all(placeholder("source variable id"));
-    await typeInto(firstAlias, "reactor_temp");
-    await typeInto(secondAlias, "pressure");
+    await retype(firstAlias, "reactor_temp");
+    await retype(secondAlias, "pressure");
     const [firstMeasure] = await all(dialogTitled("Measure (app-level)"));
     await choose(app, firstMeasure, "Temperature");
     await eventually("the unit list to open up", async () => (await all(dialogTitled("Unit (from the assigned measure)")))[0].isEnabled());
@@ -54,16 +55,16 @@ describe("configuring a simulator trace", () => {
     await choose(app, firstUnit, "°C");
     const warn = dialogTitled("Warning threshold — flagged amber while the live value is at or above it (empty = off)");
     const crit = dialogTitled("Critical threshold — flagged red while the live value is at or above it (empty = off)");
-    await typeInto((await all(warn))[0], "80");
-    await typeInto((await all(crit))[0], "abc");
+    await retype((await all(warn))[0], "80");
+    await retype((await all(crit))[0], "abc");
     const toPerRow = dialogTitled("Shown in the overview graph — click to move to the per-row graph");
     await (await all(toPerRow))[1].click();
     await eventually("the second variable on its own row", async () => (await all(toPerRow)).length === 1);
 
     await expandConnector(app);
-    await typeInto(await find(app, field("Rate")), "12.5", { enter: true });
-    await typeInto(await find(app, field("Window")), "30", { enter: true });
-    await typeInto(await find(app, By.id("grid-lines")), "25");
+    await retype(await find(app, field("Rate")), "12.5", { enter: true });
+    await retype(await find(app, field("Window")), "30", { enter: true });
+    await retype(await find(app, By.id("grid-lines")), "25");
 
     const saved = await eventually("the typed values on disk", () => {
       const current = trace();
@@ -89,7 +90,7 @@ describe("configuring a simulator trace", () => {
 
   it("refuses a rate of 0 and shows the stored rate again", async () => {
     const rate = await find(app, field("Rate"));
-    await typeInto(rate, "0", { enter: true });
+    await retype(rate, "0", { enter: true });
     await eventually("the stored rate shown again", async () => (await rate.getAttribute("value")) === "13");
     assert.equal(trace().source.sim.rateMs, 13);
   });
@@ -99,7 +100,7 @@ describe("configuring a simulator trace", () => {
     await click(app, titled("Start streaming live data"));
     const log = By.css("[data-testid=live-messages-log]");
     const lines = await eventually("metadata and two batches", async () => {
-      const rows = await Promise.all((await app.driver.findElements(By.css("[data-testid=live-messages-log] > div"))).map((row) => row.getAttribute("textContent")));
+      const rows = await logTexts(app);
       return rows.filter((row) => row.includes(" batch t=")).length >= 2 && rows;
     });
     await find(app, log);
@@ -110,7 +111,7 @@ describe("configuring a simulator trace", () => {
     await find(app, withText("streaming", "span"));
     await screenshot(app, "live-messages");
 
-    await click(app, titled("Close"));
+    await click(app, dialogTitled("Close"));
     const points = await eventually("both lines drawn", async () => {
       const drawn = await chartPoints(app);
       return drawn["Reactor (°C)"] > 0 && drawn["Variable 2"] > 0 && drawn;

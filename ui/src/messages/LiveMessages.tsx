@@ -1,9 +1,9 @@
 import { useEffect, useRef } from "react";
 import type { Trace } from "../api/types";
 import { BroomIcon, PlayIcon, StopIcon } from "../controls/icons";
-import { formatClock } from "../lib/format";
 import { useSessions } from "../stores/sessions";
 import { useStreamLog, type LogEntry } from "../stores/streamLog";
+import { LogLine } from "./LogLine";
 
 interface LiveMessagesProps {
   trace: Trace;
@@ -14,6 +14,19 @@ interface LiveMessagesProps {
 }
 
 const noEntries: LogEntry[] = [];
+
+// A full log drops its oldest entry for every new one; keyed by entry, only those
+// two lines change on screen instead of all 300.
+const entryKeys = new WeakMap<LogEntry, number>();
+let lastKey = 0;
+function entryKey(entry: LogEntry): number {
+  let key = entryKeys.get(entry);
+  if (key === undefined) {
+    key = ++lastKey;
+    entryKeys.set(entry, key);
+  }
+  return key;
+}
 
 /** The messages the core has streamed for a trace, one timestamped line each. */
 export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMessagesProps) {
@@ -67,11 +80,7 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
         {entries.length === 0 ? (
           <p className="text-ink-faint">No messages yet — press Start to stream.</p>
         ) : (
-          entries.map((entry, index) => (
-            <div key={index} className="break-all whitespace-pre-wrap">
-              <span className="text-ink-faint">{formatClock(entry.ts)}</span> {entry.text}
-            </div>
-          ))
+          entries.map((entry) => <LogLine key={entryKey(entry)} entry={entry} />)
         )}
       </div>
       {error !== null && <p className="text-[11px] break-words text-rose-400">{`stream error: ${error}`}</p>}

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import type { OpcUaVariableSpec, S7VariableSpec, SourceKind, TcpVariableSpec, Trace } from "../api/types";
+import type { OpcUaVariableSpec, S7VariableSpec, SourceConfig, SourceKind, TcpVariableSpec, Trace } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { ActivityIcon, ChevronIcon, PlusIcon } from "../controls/icons";
 import { LiveMessages } from "../messages/LiveMessages";
@@ -13,7 +13,7 @@ import { CommitInput } from "./CommitInput";
 import { ConnectionFields } from "./ConnectionFields";
 import { OpcUaVariableTable } from "./OpcUaVariableTable";
 import { LabeledField } from "./LabeledField";
-import { integerCommit } from "./rowEdits";
+import { integerCommit, type SourceListEdit } from "./rowEdits";
 import { S7VariableTable } from "./S7VariableTable";
 import { sourceKindLabels, sourceKindOptions } from "./sourceKinds";
 import { syncedGraphVariables } from "./syncGraphVariables";
@@ -48,8 +48,10 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
   const kind = source.kind;
   const sourceVariables = sourceVariablesOf(trace);
 
-  const setSourceVariables = <K extends SourceTableKey>(key: K, variables: Trace["source"][K]["variables"]) =>
-    void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables } })));
+  const editSourceVariables = <K extends SourceTableKey>(key: K, edit: SourceListEdit<SourceConfig[K]["variables"][number]>) =>
+    void updateCurrent(
+      editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables: edit(latest[key].variables) } })),
+    );
 
   const addPreviewVariable = (path: string) =>
     void updateCurrent(
@@ -127,16 +129,16 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
             <>
               <div className="max-h-44 overflow-auto rounded-md border border-edge">
                 {kind === "tcp" && (
-                  <TcpVariableTable vars={source.tcp.variables} onChange={(vars: TcpVariableSpec[]) => setSourceVariables("tcp", vars)} />
+                  <TcpVariableTable vars={source.tcp.variables} onChange={(edit: SourceListEdit<TcpVariableSpec>) => editSourceVariables("tcp", edit)} />
                 )}
                 {kind === "s7" && (
-                  <S7VariableTable vars={source.s7.variables} onChange={(vars: S7VariableSpec[]) => setSourceVariables("s7", vars)} />
+                  <S7VariableTable vars={source.s7.variables} onChange={(edit: SourceListEdit<S7VariableSpec>) => editSourceVariables("s7", edit)} />
                 )}
                 {kind === "opcUa" && (
                   <OpcUaVariableTable
                     vars={source.opcua.variables}
                     endpoint={source.opcua.endpoint}
-                    onChange={(vars: OpcUaVariableSpec[]) => setSourceVariables("opcua", vars)}
+                    onChange={(edit: SourceListEdit<OpcUaVariableSpec>) => editSourceVariables("opcua", edit)}
                   />
                 )}
               </div>

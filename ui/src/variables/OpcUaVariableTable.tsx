@@ -4,27 +4,28 @@ import { SearchIcon } from "../controls/icons";
 import { OpcUaBrowser } from "../opcua/OpcUaBrowser";
 import { CommitInput } from "./CommitInput";
 import { newOpcUaRow } from "./newSourceRows";
-import { textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { type SourceListEdit, textCommit, withRowChanged, withoutRow } from "./rowEdits";
 import { SourceTable } from "./SourceTable";
 import { tcpColumns } from "./TcpVariableTable";
 
 interface OpcUaVariableTableProps {
   vars: OpcUaVariableSpec[];
   endpoint: string;
-  onChange: (vars: OpcUaVariableSpec[]) => void;
+  /** Receives each edit, to be applied to the list as it is when the edit is saved. */
+  onChange: (edit: SourceListEdit<OpcUaVariableSpec>) => void;
 }
 
 /** The nodes read from an OPC UA server; a row's node id can be picked in the browser. */
 export function OpcUaVariableTable({ vars, endpoint, onChange }: OpcUaVariableTableProps) {
   const [browsingRow, setBrowsingRow] = useState<number | null>(null);
-  const change = (index: number, fields: Partial<OpcUaVariableSpec>) => onChange(withRowChanged(vars, index, fields));
+  const change = (index: number, fields: Partial<OpcUaVariableSpec>) => onChange((rows) => withRowChanged(rows, index, fields));
   return (
     <>
       <SourceTable
         columns={tcpColumns}
         headers={["Id", "Name", "Node id", ""]}
-        onAdd={() => onChange([...vars, newOpcUaRow(vars.length)])}
-        onRemove={(index) => onChange(withoutRow(vars, index))}
+        onAdd={() => onChange((rows) => [...rows, newOpcUaRow(rows.length)])}
+        onRemove={(index) => onChange((rows) => withoutRow(rows, index))}
         rows={vars.map((row, index) => [
           <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
           <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,

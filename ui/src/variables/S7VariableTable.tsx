@@ -2,7 +2,7 @@ import type { S7DataType, S7VariableSpec } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { CommitInput } from "./CommitInput";
 import { newS7Row, s7DataTypes } from "./newSourceRows";
-import { integerCommit, textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { integerCommit, type SourceListEdit, textCommit, withRowChanged, withoutRow } from "./rowEdits";
 import { SourceTable } from "./SourceTable";
 
 const s7Columns = "100px minmax(0,1fr) 64px 64px 64px 92px 40px";
@@ -10,18 +10,19 @@ const typeOptions = s7DataTypes.map((type) => ({ value: type, label: type }));
 
 interface S7VariableTableProps {
   vars: S7VariableSpec[];
-  onChange: (vars: S7VariableSpec[]) => void;
+  /** Receives each edit, to be applied to the list as it is when the edit is saved. */
+  onChange: (edit: SourceListEdit<S7VariableSpec>) => void;
 }
 
 /** The data-block values read from an S7 PLC. */
 export function S7VariableTable({ vars, onChange }: S7VariableTableProps) {
-  const change = (index: number, fields: Partial<S7VariableSpec>) => onChange(withRowChanged(vars, index, fields));
+  const change = (index: number, fields: Partial<S7VariableSpec>) => onChange((rows) => withRowChanged(rows, index, fields));
   return (
     <SourceTable
       columns={s7Columns}
       headers={["Id", "Name", "DB", "Offset", "Bit", "Type", ""]}
-      onAdd={() => onChange([...vars, newS7Row(vars.length)])}
-      onRemove={(index) => onChange(withoutRow(vars, index))}
+      onAdd={() => onChange((rows) => [...rows, newS7Row(rows.length)])}
+      onRemove={(index) => onChange((rows) => withoutRow(rows, index))}
       rows={vars.map((row, index) => [
         <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
         <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,

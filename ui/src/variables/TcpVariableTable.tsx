@@ -1,25 +1,26 @@
 import type { TcpVariableSpec } from "../api/types";
 import { CommitInput } from "./CommitInput";
 import { newTcpRow } from "./newSourceRows";
-import { textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { type SourceListEdit, textCommit, withRowChanged, withoutRow } from "./rowEdits";
 import { SourceTable } from "./SourceTable";
 
 export const tcpColumns = "110px minmax(0,1fr) minmax(0,1fr) 40px";
 
 interface TcpVariableTableProps {
   vars: TcpVariableSpec[];
-  onChange: (vars: TcpVariableSpec[]) => void;
+  /** Receives each edit, to be applied to the list as it is when the edit is saved. */
+  onChange: (edit: SourceListEdit<TcpVariableSpec>) => void;
 }
 
 /** The signals of a TCP/JSON device, each read from a telegram by a dot path. */
 export function TcpVariableTable({ vars, onChange }: TcpVariableTableProps) {
-  const change = (index: number, fields: Partial<TcpVariableSpec>) => onChange(withRowChanged(vars, index, fields));
+  const change = (index: number, fields: Partial<TcpVariableSpec>) => onChange((rows) => withRowChanged(rows, index, fields));
   return (
     <SourceTable
       columns={tcpColumns}
       headers={["Id", "Name", "JSON path", ""]}
-      onAdd={() => onChange([...vars, newTcpRow(vars.length)])}
-      onRemove={(index) => onChange(withoutRow(vars, index))}
+      onAdd={() => onChange((rows) => [...rows, newTcpRow(rows.length)])}
+      onRemove={(index) => onChange((rows) => withoutRow(rows, index))}
       rows={vars.map((row, index) => [
         <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
         <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,

@@ -1,5 +1,9 @@
-// Every table edit hands back a complete new list built from the one it was given.
+// Table edits. Each is handed on as a change of the list, applied to the list as it is
+// when the edit is saved: an edit made while an earlier one is still being saved then
+// keeps that earlier one instead of writing back the list shown before it.
 import { readInteger } from "./entryReading";
+
+export type SourceListEdit<T> = (rows: T[]) => T[];
 
 export const withRowChanged = <T,>(rows: T[], index: number, fields: Partial<T>): T[] =>
   rows.map((row, position) => (position === index ? { ...row, ...fields } : row));
