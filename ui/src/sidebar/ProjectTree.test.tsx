@@ -120,3 +120,28 @@ describe("renaming", () => {
     expect(useProjects.getState().current?.traces[0].name).toBe("Oven");
   });
 });
+
+describe("the create form", () => {
+  it("keeps its texts when closed with Escape, and creates with the trimmed name and description", async () => {
+    open(plant([trace("t1", "Line 1")]));
+    handle("create_project", ({ name, description }) => ({ ...plant([]), id: "p2", name, description }));
+    await show();
+    const newButton = () => [...container().querySelectorAll("button")].find((b) => b.textContent?.includes("New"))!;
+    const field = (placeholder: string) => container().querySelector<HTMLInputElement>(`input[placeholder="${placeholder}"]`);
+    await click(newButton());
+    await typeInto(field("Project name")!, "  Oven  ");
+    await typeInto(field("Description (optional)")!, "   ");
+    await act(async () => {
+      field("Project name")!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    });
+    expect(field("Project name")).toBeNull();
+    await click(newButton());
+    expect(field("Project name")!.value).toBe("  Oven  ");
+    await act(async () => field("Project name")!.form!.requestSubmit());
+    await settle();
+    expect(callsOf("create_project")).toEqual([{ name: "Oven", description: null }]);
+    await click(newButton());
+    expect(field("Project name")!.value).toBe("");
+  });
+});
+
