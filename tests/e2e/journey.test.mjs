@@ -1,7 +1,7 @@
 // A new user's whole journey through the product, in the real window, on a fresh data
 // directory, acting only on what the screen shows; native dialogs are answered through the
 // accessibility bus. The steps build on each other; a screenshot of each is kept in
-// build/window-screenshots/journey-*.png.
+// build/artifacts/journey-*.png.
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -318,7 +318,8 @@ describe("a new user's journey", () => {
     await closeDialog("Settings");
     await click(app, titled("Configure variables (add / remove / clone / measure / unit / color)"));
     // The only custom measure is the last choice of a list that scrolls: the keyboard reaches it.
-    const measureChoice = await click(app, dialogTitled("Measure (app-level)"));
+    const measureChoice = await find(app, dialogTitled("Measure (app-level)"));
+    await measureChoice.click();
     await find(app, By.css("[role=listbox]"));
     for (let i = 0; i < 12; i++) await measureChoice.sendKeys(Key.ARROW_DOWN);
     await measureChoice.sendKeys(Key.ENTER);
