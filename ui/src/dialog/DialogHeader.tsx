@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { CloseIcon } from "../controls/icons";
+import { IconButton } from "./IconButton";
 
 /** The title row of a modal box with its close button. */
 export function DialogHeader({ title, children, onClose }: { title: string; children?: ReactNode; onClose: () => void }) {
@@ -7,9 +8,9 @@ export function DialogHeader({ title, children, onClose }: { title: string; chil
     <div className="flex items-center gap-3 border-b border-edge px-4 py-2.5">
       <h2 className="shrink-0 text-sm font-semibold text-ink-bright">{title}</h2>
       {children}
-      <button type="button" className="btn-ghost ml-auto !p-1.5" aria-label="Close" title="Close" onClick={onClose}>
+      <IconButton className="btn-ghost ml-auto !p-1.5" title="Close" onClick={onClose}>
         <CloseIcon />
-      </button>
+      </IconButton>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import type { Trace } from "../api/types";
 import { BroomIcon, PlayIcon, StopIcon } from "../controls/icons";
+import { IconButton } from "../dialog/IconButton";
 import { useSessions } from "../stores/sessions";
 import { useStreamLog, type LogEntry } from "../stores/streamLog";
 import { LogLine } from "./LogLine";
@@ -56,24 +57,17 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
         <span className="text-ink-faint">{`${entries.length} msg · last 300 kept`}</span>
         <span className="ml-auto flex gap-1">
           {live ? (
-            <button type="button" className="btn-stop !p-1.5" title="Stop streaming live data" aria-label="Stop streaming live data" onClick={onStop}>
+            <IconButton className="btn-stop !p-1.5" title="Stop streaming live data" onClick={onStop}>
               <StopIcon />
-            </button>
+            </IconButton>
           ) : (
-            <button
-              type="button"
-              className="btn-start !p-1.5"
-              title="Start streaming live data"
-              aria-label="Start streaming live data"
-              disabled={!canStart}
-              onClick={onStart}
-            >
+            <IconButton className="btn-start !p-1.5" title="Start streaming live data" disabled={!canStart} onClick={onStart}>
               <PlayIcon />
-            </button>
+            </IconButton>
           )}
-          <button type="button" className="btn-ghost !p-1.5" title="Clear the message log" aria-label="Clear the message log" onClick={() => clear(trace.id)}>
+          <IconButton className="btn-ghost !p-1.5" title="Clear the message log" onClick={() => clear(trace.id)}>
             <BroomIcon />
-          </button>
+          </IconButton>
         </span>
       </div>
       <div ref={box} className="h-36 overflow-auto rounded-md border border-edge p-2 font-mono text-[11px]" data-testid="live-messages-log">

@@ -1,7 +1,6 @@
 import { useEffect, useState } from "react";
 import { PlusIcon, SearchIcon } from "../controls/icons";
-import { DialogHeader } from "../dialog/DialogHeader";
-import { ModalBackdrop } from "../dialog/ModalBackdrop";
+import { ToolDialog } from "../dialog/ToolDialog";
 import { useSettings } from "../stores/settings";
 import { freshPath, stepInto, storedPath, storePath, type BrowseStep } from "./browsePaths";
 import { useNodeBrowse } from "./useNodeBrowse";
@@ -43,9 +42,7 @@ export function OpcUaBrowser({ endpoint, onClose, onSelect }: OpcUaBrowserProps)
   }
 
   return (
-    <ModalBackdrop level={60}>
-      <div className="flex w-full max-w-3xl flex-col overflow-hidden rounded-lg border border-edge-strong bg-panel shadow-2xl" style={{ height: "min(70vh, 560px)" }}>
-        <DialogHeader title="Browse OPC UA nodes" onClose={onClose} />
+    <ToolDialog title="Browse OPC UA nodes" maxWidth={768} onClose={onClose}>
         <div className="flex items-center gap-2 px-4 pt-3">
           <label className="flex min-w-0 flex-1 items-center gap-2 text-xs text-ink-soft">
             Endpoint
@@ -145,7 +142,6 @@ export function OpcUaBrowser({ endpoint, onClose, onSelect }: OpcUaBrowserProps)
             Use node
           </button>
         </div>
-      </div>
-    </ModalBackdrop>
+    </ToolDialog>
   );
 }

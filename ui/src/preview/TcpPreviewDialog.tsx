@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { PlayIcon, StopIcon } from "../controls/icons";
-import { DialogHeader } from "../dialog/DialogHeader";
-import { ModalBackdrop } from "../dialog/ModalBackdrop";
+import { IconButton } from "../dialog/IconButton";
+import { ToolDialog } from "../dialog/ToolDialog";
 import { formatClock } from "../lib/format";
 import { JsonTree } from "./JsonTree";
 import { newestTelegram } from "./previewPaths";
@@ -55,9 +55,7 @@ export function TcpPreviewDialog({ host, port, timeoutMs, onClose, onAdd }: TcpP
   }
 
   return (
-    <ModalBackdrop level={60}>
-      <div className="flex w-full max-w-4xl flex-col overflow-hidden rounded-lg border border-edge-strong bg-panel shadow-2xl" style={{ height: "min(70vh, 560px)" }}>
-        <DialogHeader title="Preview TCP messages" onClose={onClose} />
+    <ToolDialog title="Preview TCP messages" maxWidth={896} onClose={onClose}>
         <div className="flex items-center gap-2 px-4 pt-3 text-xs text-ink-soft">
           <label className="flex items-center gap-1.5">
             Host
@@ -70,19 +68,13 @@ export function TcpPreviewDialog({ host, port, timeoutMs, onClose, onAdd }: TcpP
           <span>Timeout</span>
           <span className="text-ink">{`${timeoutMs} ms`}</span>
           {running ? (
-            <button type="button" className="btn-stop ml-auto !p-1.5" title="Stop capturing telegrams" aria-label="Stop capturing telegrams" onClick={capture.stop}>
+            <IconButton className="btn-stop ml-auto !p-1.5" title="Stop capturing telegrams" onClick={capture.stop}>
               <StopIcon />
-            </button>
+            </IconButton>
           ) : (
-            <button
-              type="button"
-              className="btn-start ml-auto !p-1.5"
-              title="Connect and start capturing telegrams"
-              aria-label="Connect and start capturing telegrams"
-              onClick={capture.start}
-            >
+            <IconButton className="btn-start ml-auto !p-1.5" title="Connect and start capturing telegrams" onClick={capture.start}>
               <PlayIcon />
-            </button>
+            </IconButton>
           )}
         </div>
         <div className="flex items-center gap-3 px-4 py-2 text-[11px]" data-testid="preview-status">
@@ -123,7 +115,6 @@ export function TcpPreviewDialog({ host, port, timeoutMs, onClose, onAdd }: TcpP
             Done
           </button>
         </div>
-      </div>
-    </ModalBackdrop>
+    </ToolDialog>
   );
 }

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import type { Point, Trace } from "../api/types";
 import { ChevronIcon } from "../controls/icons";
+import { IconButton } from "../dialog/IconButton";
 import { useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { SlidersIcon } from "./panelIcons";
@@ -47,15 +48,9 @@ export function VariablesPanel({ trace }: { trace: Trace }) {
           <ChevronIcon open={unfolded} />
           Variables
         </button>
-        <button
-          type="button"
-          className="btn-ghost !p-1"
-          title="Configure variables (add / remove / clone / measure / unit / color)"
-          aria-label="Configure variables (add / remove / clone / measure / unit / color)"
-          onClick={() => setDialogOpen(true)}
-        >
+        <IconButton className="btn-ghost !p-1" title="Configure variables (add / remove / clone / measure / unit / color)" onClick={() => setDialogOpen(true)}>
           <SlidersIcon />
-        </button>
+        </IconButton>
       </div>
       {unfolded && (
         <ul className="max-h-72 overflow-auto pb-1">

@@ -1,7 +1,7 @@
 import type { Point, Variable } from "../api/types";
-import { AreaIcon } from "../chart/AreaIcon";
 import { levelColors, variableLevel } from "../chart/levels";
-import { areaTitle, toggledArea } from "../variables/areaToggle";
+import { IconButton } from "../dialog/IconButton";
+import { AreaToggle } from "../variables/AreaToggle";
 import { ColorSwatch } from "../variables/ColorSwatch";
 import { EyeIcon } from "./panelIcons";
 import type { VariablePatch } from "../variables/useVariablePatch";
@@ -31,24 +31,14 @@ export function VariablesPanelRow({ variable, buffers, patch }: { variable: Vari
       >
         {variable.unit ?? "—"}
       </span>
-      <button
-        type="button"
-        className={`${toggle} ${variable.area === "perRow" ? "text-brand" : "text-ink-faint"}`}
-        title={areaTitle(variable.area)}
-        aria-label={areaTitle(variable.area)}
-        onClick={() => write({ area: toggledArea(variable.area) })}
-      >
-        <AreaIcon area={variable.area} />
-      </button>
-      <button
-        type="button"
+      <AreaToggle area={variable.area} className={`${toggle} ${variable.area === "perRow" ? "" : "text-ink-faint"}`} onArea={(area) => write({ area })} />
+      <IconButton
         className={`${toggle} ${variable.visible ? "text-brand" : "text-ink-faint"}`}
         title={variable.visible ? "Hide variable" : "Show variable"}
-        aria-label={variable.visible ? "Hide variable" : "Show variable"}
         onClick={() => write({ visible: !variable.visible })}
       >
         <EyeIcon open={variable.visible} />
-      </button>
+      </IconButton>
     </li>
   );
 }

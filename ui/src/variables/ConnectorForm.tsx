@@ -7,18 +7,17 @@ import { previewVariable } from "../preview/previewPaths";
 import { TcpPreviewDialog } from "../preview/TcpPreviewDialog";
 import { useProjects } from "../stores/projects";
 import { useSessions } from "../stores/sessions";
-import { sourceRateMs, sourceWindowSecs } from "../stream/sourceTiming";
 import { useStreamControl } from "../stream/streamControl";
-import { CommitInput } from "./CommitInput";
 import { ConnectionFields } from "./ConnectionFields";
 import { OpcUaVariableTable } from "./OpcUaVariableTable";
 import { LabeledField } from "./LabeledField";
-import { integerCommit, type SourceListEdit } from "./rowEdits";
+import type { SourceListEdit } from "./rowEdits";
 import { S7VariableTable } from "./S7VariableTable";
 import { sourceKindLabels, sourceKindOptions } from "./sourceKinds";
 import { syncedGraphVariables } from "./syncGraphVariables";
 import { TcpVariableTable } from "./TcpVariableTable";
-import { editSource, editTiming, editTrace } from "./traceEdits";
+import { TimingField } from "./TimingField";
+import { editSource, editTrace } from "./traceEdits";
 
 type SourceTableKey = "tcp" | "s7" | "opcua";
 
@@ -64,8 +63,6 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
   const syncGraphVariables = () =>
     void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, variables: syncedGraphVariables(latest.variables, sourceVariables) })));
 
-  const rate = sourceRateMs(source);
-  const windowSecs = sourceWindowSecs(source);
   const count = sourceVariables.length;
 
   return (
@@ -92,24 +89,8 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
                 onValue={(next: SourceKind) => void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, kind: next })))}
               />
             </LabeledField>
-            <LabeledField label="Rate" unit="ms" title="Milliseconds between sample batches (simulation/TCP) or read cycles (S7/OPC UA)">
-              <CommitInput
-                type="number"
-                min={1}
-                style={{ width: 80 }}
-                value={rate}
-                commit={integerCommit(rate, 1, undefined, (value) => void updateCurrent(editTiming(trace.id, "rateMs", value)))}
-              />
-            </LabeledField>
-            <LabeledField label="Window" unit="s" title="Rolling window the graph keeps">
-              <CommitInput
-                type="number"
-                min={1}
-                style={{ width: 80 }}
-                value={windowSecs}
-                commit={integerCommit(windowSecs, 1, undefined, (value) => void updateCurrent(editTiming(trace.id, "windowSecs", value)))}
-              />
-            </LabeledField>
+            <TimingField label="Rate" unit="ms" title="Milliseconds between sample batches (simulation/TCP) or read cycles (S7/OPC UA)" trace={trace} field="rateMs" />
+            <TimingField label="Window" unit="s" title="Rolling window the graph keeps" trace={trace} field="windowSecs" />
             <button
               type="button"
               aria-label="Live messages"

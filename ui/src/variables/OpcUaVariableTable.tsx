@@ -1,10 +1,12 @@
 import { useState } from "react";
 import type { OpcUaVariableSpec } from "../api/types";
 import { SearchIcon } from "../controls/icons";
+import { IconButton } from "../dialog/IconButton";
 import { OpcUaBrowser } from "../opcua/OpcUaBrowser";
 import { CommitInput } from "./CommitInput";
 import { newOpcUaRow } from "./newSourceRows";
 import { type SourceListEdit, textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { signalCells } from "./signalCells";
 import { SourceTable } from "./SourceTable";
 import { tcpColumns } from "./TcpVariableTable";
 
@@ -27,8 +29,7 @@ export function OpcUaVariableTable({ vars, endpoint, onChange }: OpcUaVariableTa
         onAdd={() => onChange((rows) => [...rows, newOpcUaRow(rows.length)])}
         onRemove={(index) => onChange((rows) => withoutRow(rows, index))}
         rows={vars.map((row, index) => [
-          <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
-          <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,
+          ...signalCells(row, (fields) => change(index, fields)),
           <div key="node" className="flex min-w-0 gap-1">
             <CommitInput
               label="Node id"
@@ -38,15 +39,9 @@ export function OpcUaVariableTable({ vars, endpoint, onChange }: OpcUaVariableTa
               title={'OPC UA node id, e.g. "ns=2;i=5" or "ns=1;s=MyTag"'}
               commit={textCommit(row.nodeId, (nodeId) => change(index, { nodeId }))}
             />
-            <button
-              type="button"
-              className="btn-ghost !px-2"
-              title="Browse the OPC UA server and pick a node id"
-              aria-label="Browse the OPC UA server and pick a node id"
-              onClick={() => setBrowsingRow(index)}
-            >
+            <IconButton className="btn-ghost !px-2" title="Browse the OPC UA server and pick a node id" onClick={() => setBrowsingRow(index)}>
               <SearchIcon />
-            </button>
+            </IconButton>
           </div>,
         ])}
       />

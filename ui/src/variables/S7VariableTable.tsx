@@ -2,7 +2,8 @@ import type { S7DataType, S7VariableSpec } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { CommitInput } from "./CommitInput";
 import { newS7Row, s7DataTypes } from "./newSourceRows";
-import { integerCommit, type SourceListEdit, textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { integerCommit, type SourceListEdit, withRowChanged, withoutRow } from "./rowEdits";
+import { signalCells } from "./signalCells";
 import { SourceTable } from "./SourceTable";
 
 const s7Columns = "100px minmax(0,1fr) 64px 64px 64px 92px 40px";
@@ -24,8 +25,7 @@ export function S7VariableTable({ vars, onChange }: S7VariableTableProps) {
       onAdd={() => onChange((rows) => [...rows, newS7Row(rows.length)])}
       onRemove={(index) => onChange((rows) => withoutRow(rows, index))}
       rows={vars.map((row, index) => [
-        <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
-        <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,
+        ...signalCells(row, (fields) => change(index, fields)),
         <CommitInput
           key="db"
           label="DB"

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { PlusIcon, TrashIcon } from "../controls/icons";
+import { IconButton } from "../dialog/IconButton";
 
 interface SourceTableProps {
   /** The grid columns, the remove button's 40 px last. */
@@ -22,15 +23,9 @@ export function SourceTable({ columns, headers, rows, onAdd, onRemove }: SourceT
       {rows.map((cells, index) => (
         <div key={index} className="grid items-center gap-2" style={{ gridTemplateColumns: columns }}>
           {cells}
-          <button
-            type="button"
-            className="btn-ghost justify-center !px-0 !py-1 text-rose-400"
-            title="Remove variable"
-            aria-label="Remove variable"
-            onClick={() => onRemove(index)}
-          >
+          <IconButton className="btn-ghost justify-center !px-0 !py-1 text-rose-400" title="Remove variable" onClick={() => onRemove(index)}>
             <TrashIcon />
-          </button>
+          </IconButton>
         </div>
       ))}
       <button type="button" className="btn-ghost self-start" onClick={onAdd}>

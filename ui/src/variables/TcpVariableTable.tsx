@@ -2,6 +2,7 @@ import type { TcpVariableSpec } from "../api/types";
 import { CommitInput } from "./CommitInput";
 import { newTcpRow } from "./newSourceRows";
 import { type SourceListEdit, textCommit, withRowChanged, withoutRow } from "./rowEdits";
+import { signalCells } from "./signalCells";
 import { SourceTable } from "./SourceTable";
 
 export const tcpColumns = "110px minmax(0,1fr) minmax(0,1fr) 40px";
@@ -22,8 +23,7 @@ export function TcpVariableTable({ vars, onChange }: TcpVariableTableProps) {
       onAdd={() => onChange((rows) => [...rows, newTcpRow(rows.length)])}
       onRemove={(index) => onChange((rows) => withoutRow(rows, index))}
       rows={vars.map((row, index) => [
-        <CommitInput key="id" label="Id" value={row.id} commit={textCommit(row.id, (id) => change(index, { id }))} />,
-        <CommitInput key="name" label="Name" value={row.name} commit={textCommit(row.name, (name) => change(index, { name }))} />,
+        ...signalCells(row, (fields) => change(index, fields)),
         <CommitInput
           key="path"
           label="JSON path"

@@ -1,5 +1,4 @@
 import type { Measure, Trace, Variable } from "../api/types";
-import { AreaIcon } from "../chart/AreaIcon";
 import { Dropdown } from "../controls/Dropdown";
 import {
   CopyIcon,
@@ -13,7 +12,8 @@ import {
   WarningIcon,
 } from "../controls/icons";
 import { useProjects } from "../stores/projects";
-import { areaTitle, toggledArea } from "./areaToggle";
+import { IconButton } from "../dialog/IconButton";
+import { AreaToggle } from "./AreaToggle";
 import { ColorSwatch } from "./ColorSwatch";
 import { GridLinesInput } from "./GridLinesInput";
 import { IconField } from "./IconField";
@@ -80,33 +80,17 @@ export function VariableEntry({ trace, variable, measures, patch }: VariableEntr
           title="Unit (from the assigned measure)"
           onValue={(value) => write({ unit: value === "" ? null : value })}
         />
-        <button
-          type="button"
-          className={`${iconButton} ${variable.area === "perRow" ? "text-brand" : ""}`}
-          title={areaTitle(variable.area)}
-          aria-label={areaTitle(variable.area)}
-          onClick={() => write({ area: toggledArea(variable.area) })}
-        >
-          <AreaIcon area={variable.area} />
-        </button>
-        <button
-          type="button"
-          className={iconButton}
-          title="Clone variable"
-          aria-label="Clone variable"
-          onClick={() => void cloneVariable(trace.id, variable.id)}
-        >
+        <AreaToggle area={variable.area} className={iconButton} onArea={(area) => write({ area })} />
+        <IconButton className={iconButton} title="Clone variable" onClick={() => void cloneVariable(trace.id, variable.id)}>
           <CopyIcon />
-        </button>
-        <button
-          type="button"
+        </IconButton>
+        <IconButton
           className={`${iconButton} text-rose-400`}
           title="Remove variable"
-          aria-label="Remove variable"
           onClick={() => void updateCurrent(editVariables(trace.id, (list) => list.filter((entry) => entry.id !== variable.id)))}
         >
           <TrashIcon />
-        </button>
+        </IconButton>
       </div>
       <div className="grid items-center gap-2" style={{ gridTemplateColumns: variableColumns }}>
         <span />

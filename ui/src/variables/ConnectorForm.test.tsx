@@ -1,0 +1,132 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { Project, SourceConfig, Trace } from "../api/types";
+import { mountPerTest } from "../testing/mountPerTest";
+
+vi.mock("../shell", () => import("../testing/fakeShell"));
+const shell = await import("../testing/fakeShell");
+const { useProjects } = await import("../stores/projects");
+const { ConnectorForm } = await import("./ConnectorForm");
+
+const view = mountPerTest();
+const doc = () => view.host().ownerDocument;
+
+const source: SourceConfig = {
+  kind: "tcp",
+  sim: { rateMs: 100, windowSecs: 60, variables: [] },
+  tcp: { host: "10.0.0.5", port: 4001, rateMs: 50, windowSecs: 30, timeoutMs: 2000, variables: [] },
+  s7: { host: "10.0.0.9", rack: 0, slot: 1, rateMs: 200, windowSecs: 60, timeoutMs: 2000, variables: [] },
+  opcua: { endpoint: "opc.tcp://plc:4840", readMode: "poll", rateMs: 100, windowSecs: 60, variables: [] },
+};
+const project: Project = {
+  id: "p1",
+  name: "Plant",
+  traces: [{ id: "t1", name: "Trace 1", source, variables: [] }],
+  createdAt: 0,
+  updatedAt: 0,
+};
+
+// Saves answer only when the test lets them, in order, with what was sent.
+let pendingSaves: (() => void)[];
+beforeEach(() => {
+  shell.resetShell();
+  pendingSaves = [];
+  shell.handle("save_project", ({ project: sent }) => new Promise((resolve) => pendingSaves.push(() => resolve(sent))));
+  useProjects.setState({ current: structuredClone(project), selectedTraceId: "t1", projects: [], error: null });
+});
+
+const trace = (): Trace => useProjects.getState().current!.traces[0];
+const show = () => view.render(<ConnectorForm trace={trace()} />);
+async function answerSaves() {
+  for (;;) {
+    await act(async () => {});
+    const next = pendingSaves.shift();
+    if (!next) break;
+    await act(async () => next());
+  }
+  show();
+}
+const button = (text: string) => [...doc().querySelectorAll("button")].find((b) => b.textContent?.trim() === text)!;
+const inputs = (label: string) => [...doc().querySelectorAll<HTMLInputElement>(`input[aria-label="${label}"]`)];
+
+function commit(input: HTMLInputElement, text: string) {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  act(() => {
+    input.focus();
+    setValue.call(input, text);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+    input.blur();
+  });
+}
+
+function rateField() {
+  return [...doc().querySelectorAll("label")].find((label) => label.firstElementChild?.textContent === "Rate")!.querySelector("input")!;
+}
+
+describe("ConnectorForm", () => {
+  it("keeps both of two quick cell edits made before the first is saved", async () => {
+    show();
+    act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
+    act(() => button("Add variable").click());
+    await answerSaves();
+    commit(inputs("Id")[0], "speed");
+    commit(inputs("JSON path")[0], "motor.speed");
+    await answerSaves();
+    expect(trace().source.tcp.variables).toEqual([
+      { id: "speed", name: "Variable 1", measureId: null, color: "#38bdf8", jsonPath: "motor.speed" },
+    ]);
+  });
+
+  it("writes Rate into the configuration the kind selects, 12.5 as 13, and refuses 0", async () => {
+    show();
+    act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
+    commit(rateField(), "12.5");
+    await answerSaves();
+    commit(rateField(), "0");
+    await answerSaves();
+    expect(trace().source.tcp.rateMs).toBe(13);
+    expect(trace().source.s7.rateMs).toBe(200);
+    expect(shell.callsOf("save_project")).toHaveLength(1);
+    expect(rateField().value).toBe("13");
+  });
+
+  it("syncs one graph variable per unmatched source id, skipping empty ids", async () => {
+    useProjects.setState({
+      current: {
+        ...project,
+        traces: [
+          {
+            ...project.traces[0],
+            source: {
+              ...source,
+              tcp: {
+                ...source.tcp,
+                variables: ["a", "b", ""].map((id) => ({ id, name: id === "b" ? "" : `Name ${id}`, color: "#123456", jsonPath: id })),
+              },
+            },
+            variables: [{ id: "g", name: "A", alias: "a", area: "overview", color: "#000000", visible: true }],
+          },
+        ],
+      },
+    });
+    show();
+    act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
+    expect(doc().body.textContent).toContain("3 source variables — synced ones map alias = id below");
+    act(() => button("Sync graph variables").click());
+    await answerSaves();
+    expect(trace().variables.map(({ name, alias, unit, visible }) => ({ name, alias, unit, visible }))).toEqual([
+      { name: "A", alias: "a", unit: undefined, visible: true },
+      { name: "b", alias: "b", unit: null, visible: true },
+    ]);
+  });
+
+  it("shows no table, Sync button or count for the simulator", () => {
+    useProjects.setState({ current: { ...project, traces: [{ ...project.traces[0], source: { ...source, kind: "sim" } }] } });
+    show();
+    act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
+    expect(button("Sync graph variables")).toBeUndefined();
+    expect(button("Add variable")).toBeUndefined();
+    expect(doc().body.textContent).not.toContain("source variable");
+  });
+});

@@ -1,0 +1,32 @@
+import type { Trace } from "../api/types";
+import { useProjects } from "../stores/projects";
+import { sourceRateMs, sourceWindowSecs } from "../stream/sourceTiming";
+import { CommitInput } from "./CommitInput";
+import { LabeledField } from "./LabeledField";
+import { integerCommit } from "./rowEdits";
+import { editTiming } from "./traceEdits";
+
+interface TimingFieldProps {
+  label: string;
+  unit: string;
+  title: string;
+  trace: Trace;
+  field: "rateMs" | "windowSecs";
+}
+
+/** Rate or Window of the configuration the trace's kind selects: a whole number of at least 1. */
+export function TimingField({ label, unit, title, trace, field }: TimingFieldProps) {
+  const updateCurrent = useProjects((state) => state.updateCurrent);
+  const value = field === "rateMs" ? sourceRateMs(trace.source) : sourceWindowSecs(trace.source);
+  return (
+    <LabeledField label={label} unit={unit} title={title}>
+      <CommitInput
+        type="number"
+        min={1}
+        style={{ width: 80 }}
+        value={value}
+        commit={integerCommit(value, 1, undefined, (next) => void updateCurrent(editTiming(trace.id, field, next)))}
+      />
+    </LabeledField>
+  );
+}
