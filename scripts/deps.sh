@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver clang libclang-rt-14-dev python3 openssl
   nodejs imagemagick
-  dbus at-spi2-core python3-pyatspi xdotool
+  dbus at-spi2-core python3-pyatspi xdotool openbox x11-utils
   # the page's font stack: Roboto, Noto Sans, Arial/Courier New (Liberation), Noto Color Emoji
   fonts-roboto fonts-noto-core fonts-liberation2 fonts-noto-color-emoji
 )

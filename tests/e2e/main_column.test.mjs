@@ -106,8 +106,9 @@ describe("the main column", () => {
   });
 
   test("a wheel zoom brings up Follow, and Follow brings back the newest window", async () => {
-    await wheelOverChart(app, 3);
-    await find(app, buttonWithText("Follow"));
+    // Another program of the suite may open over this one between raising it and turning the wheel.
+    const followOffered = async () => (await app.driver.findElements(buttonWithText("Follow"))).length > 0;
+    await waitFor("Follow after a wheel zoom", async () => (await wheelOverChart(app, 3), followOffered()), 20000, 500);
     assert.equal((await session(app)).follow, false);
     const zoomed = await chartView(app);
     await click(app, buttonWithText("Follow"));
@@ -182,9 +183,11 @@ describe("the main column", () => {
     assert.equal(rows.length, events.length);
     const centre = (range.from + range.to) / 2;
     const chosen = events.reduce((best, event, i) => (Math.abs(event[0] - centre) < Math.abs(events[best][0] - centre) ? i : best), 0);
-    await wheelOverChart(app, 20);
-    const zoomed = await chartView(app);
-    assert.ok(zoomed.to - zoomed.from < 8000, `the wheel zoomed to ${zoomed.to - zoomed.from} ms`);
+    await waitFor("a narrow window", async () => {
+      await wheelOverChart(app, 20);
+      const view = await chartView(app);
+      return view.to - view.from < 8000;
+    }, 20000, 500);
     await rows[chosen].click();
     await waitFor("the chart centred on the event", async () => {
       const view = await chartView(app);

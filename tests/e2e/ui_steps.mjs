@@ -1,7 +1,7 @@
 // What a user does in the window, as steps for the window tests: find controls by their
 // label or text, click, type, move the pointer and turn the wheel over the chart.
 import { execFile } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { promisify } from "node:util";
 import path from "node:path";
 import { By, Key, until } from "../peers/node_modules/selenium-webdriver/index.js";
@@ -53,9 +53,18 @@ export async function movePointerOverChart(app, dx, dy = 0) {
 
 const xdotool = (args) => promisify(execFile)("xdotool", args);
 
+// The suite's programs share one display and open at the same place; the real pointer
+// acts on whichever window is on top, so the program's own windows go on top first.
+async function raiseProgramWindows(app) {
+  const pid = readFileSync(path.join(app.dirs.home, "program-pid"), "utf8").trim();
+  const { stdout } = await xdotool(["search", "--onlyvisible", "--pid", pid]).catch(() => ({ stdout: "" }));
+  for (const id of stdout.split("\n").filter(Boolean)) await xdotool(["windowraise", id]);
+}
+
 // The window has no frame and no window manager places it, so the page's viewport starts
 // at the window's position on the display.
 async function screenPoint(app, element, dx = 0, dy = 0) {
+  await raiseProgramWindows(app);
   const windowRect = await app.driver.manage().window().getRect();
   const rect = await element.getRect();
   return [Math.round(windowRect.x + rect.x + rect.width / 2 + dx), Math.round(windowRect.y + rect.y + rect.height / 2 + dy)];
