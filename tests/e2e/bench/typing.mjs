@@ -72,6 +72,11 @@ try {
   await installProbe(app);
   const name = (await app.driver.findElements(dialogTitled("Display name")))[0];
 
+  // The floor: a bare field outside the page's components, on the same way from the keyboard to the screen.
+  await app.run(`const field = document.createElement("input"); field.id = "bare-field";
+    field.style = "position: fixed; top: 0; left: 0; z-index: 100"; document.body.append(field);`);
+  const floor = await typeAndMeasure(app, await find(app, By.id("bare-field")));
+  await app.run(`document.getElementById("bare-field").remove();`);
   const idle = await typeAndMeasure(app, name);
   await click(app, titled("Start streaming live data"));
   await eventually("the stream", async () => (await app.driver.findElements(By.css("[data-testid=live-messages-log] > div"))).length > 20);
@@ -80,6 +85,7 @@ try {
 
   const line = (label, f) => `${label}: p50 ${f.p50.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (${f.n} keystrokes)`;
   console.log("Keystroke to screen in the variables dialog (goal: within 50 ms while streaming at 20 ms)");
+  console.log(`  ${line("bare field, no components (floor)", floor)}`);
   console.log(`  ${line("stream stopped (baseline)", idle)}`);
   console.log(`  ${line("streaming 7 signals at 20 ms", streaming)}`);
   console.log(`  p95 ratio streaming / stopped: ${(streaming.p95 / idle.p95).toFixed(2)}`);

@@ -37,10 +37,18 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
   const box = useRef<HTMLDivElement>(null);
 
   // Follow the newest entry, also once the log is full and its count stays at the limit.
+  // Scrolling measures the box, so it waits for the next frame, once however many
+  // batches come before it.
   const newest = entries.at(-1);
+  const scrollPending = useRef<number | null>(null);
   useEffect(() => {
-    if (box.current) box.current.scrollTop = box.current.scrollHeight;
+    if (scrollPending.current !== null) return;
+    scrollPending.current = requestAnimationFrame(() => {
+      scrollPending.current = null;
+      if (box.current) box.current.scrollTop = box.current.scrollHeight;
+    });
   }, [newest]);
+  useEffect(() => () => cancelAnimationFrame(scrollPending.current ?? 0), []);
 
   return (
     <section className="mt-2 flex flex-col gap-1.5" aria-label="Live messages">
@@ -70,7 +78,7 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
           </IconButton>
         </span>
       </div>
-      <div ref={box} className="h-36 overflow-auto rounded-md border border-edge p-2 font-mono text-[11px]" data-testid="live-messages-log">
+      <div ref={box} className="h-36 overflow-auto rounded-md border border-edge p-2 font-mono text-[11px] [contain:strict]" data-testid="live-messages-log">
         {entries.length === 0 ? (
           <p className="text-ink-faint">No messages yet — press Start to stream.</p>
         ) : (
