@@ -13,6 +13,8 @@ APT_PACKAGES=(
   nodejs imagemagick
   dbus at-spi2-core python3-pyatspi xdotool openbox
   librsvg2-bin icnsutils icoutils gzip file dpkg-dev lintian desktop-file-utils x11-utils
+  # the page's font stack: Roboto, Noto Sans, Arial/Courier New (Liberation), Noto Color Emoji
+  fonts-roboto fonts-noto-core fonts-liberation2 fonts-noto-color-emoji
 )
 
 missing=()

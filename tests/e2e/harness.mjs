@@ -37,7 +37,8 @@ export function freshHome() {
     env: { HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_CONFIG_HOME: path.join(home, "config") },
     dataDir: path.join(home, "data", "com.korvan.qx"),
     configDir: path.join(home, "config", "com.korvan.qx"),
-    remove: () => rmSync(home, { recursive: true, force: true }),
+    // The web view may still be writing its storage as the program ends.
+    remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 5 }),
   };
 }
 
@@ -87,12 +88,15 @@ export function runDirectly(env, timeoutMs = 60000) {
 
 // The program under WebDriver. A wrapper records its process id and exit status in files;
 // `programEnv` is set for the program alone (not for the driver). `prepare(dirs)` runs
-// before the program starts, to lay down a returning user's files.
-export async function launch({ env = {}, programEnv = {}, prepare } = {}) {
-  const dirs = freshHome();
+// before the program starts, to lay down a returning user's files. `dirs` from an earlier
+// launch starts the program again on the same data; `stop` then leaves them for the caller
+// to remove.
+export async function launch({ env = {}, programEnv = {}, prepare, dirs: reused } = {}) {
+  const dirs = reused ?? freshHome();
   await prepare?.(dirs);
   const statusFile = path.join(dirs.home, "exit-status");
   const pidFile = path.join(dirs.home, "program-pid");
+  rmSync(statusFile, { force: true });
   const wrapper = path.join(dirs.home, "run-program.sh");
   writeFileSync(
     wrapper,
@@ -166,7 +170,7 @@ export async function launch({ env = {}, programEnv = {}, prepare } = {}) {
       }
       driverProcess.kill("SIGTERM");
       await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
-      dirs.remove();
+      if (!reused) dirs.remove();
     },
   };
   return app;

@@ -48,3 +48,8 @@ export async function chooseFile(app, filePath) {
 export async function cancelFileChooser(app) {
   await runDriver(app, ["file", "--cancel"]);
 }
+
+/** Waits for the program's colour chooser, picks the palette colour `name` ("Red") and presses Select. */
+export async function chooseColor(app, name) {
+  await runDriver(app, ["color", name]);
+}

@@ -6,6 +6,8 @@
                                           (the one whose text contains TEXT, when given)
   native_dialogs.py PID file PATH         type PATH into the open file chooser and accept it
   native_dialogs.py PID file --cancel     cancel the open file chooser
+  native_dialogs.py PID color NAME        pick the palette colour NAME ("Red") in the open colour
+                                          chooser and press Select
 
 PID is the program's process id: several programs may show dialogs on one bus at once.
 
@@ -123,6 +125,17 @@ def cancel_file_chooser():
     return {"cancelled": True}
 
 
+def choose_color(name):
+    chooser = wait_for("colour chooser", lambda: next(top_windows("dialog"), None))
+    nodes = list(walk(chooser))
+    swatch = next((n for n in nodes if n.getRoleName() == "radio button" and n.name == name), None)
+    if swatch is None:
+        raise LookupError(f"no colour {name} in the chooser")
+    swatch.queryAction().doAction(0)
+    button_named(nodes, "Select").queryAction().doAction(0)
+    return {"color": name}
+
+
 def main(argv):
     global PROGRAM_PID
     if not argv or not argv[0].isdigit():
@@ -136,6 +149,8 @@ def main(argv):
             result = cancel_file_chooser()
         elif len(argv) == 2 and argv[0] == "file":
             result = choose_file(argv[1])
+        elif len(argv) == 2 and argv[0] == "color":
+            result = choose_color(argv[1])
         else:
             print(__doc__, file=sys.stderr)
             return 2

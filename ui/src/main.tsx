@@ -1,13 +1,13 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
-import { App } from "./App";
+import { AppRoot } from "./app/AppRoot";
 import { exposeToAutomation } from "./automation";
 
 exposeToAutomation();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <AppRoot />
   </StrictMode>,
 );

@@ -176,7 +176,7 @@ describe("LiveChart", () => {
   it.each([
     ["outside measure mode", false, 300],
     ["above the first grid", true, 10],
-    ["in the gap between the overview and a row", true, 310],
+    ["in the gap between the overview and a row", true, 296],
   ])("a click %s places nothing", async (_name, measureMode, y) => {
     await render([variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })]);
     act(() => useSessions.getState().setMeasureMode("t", measureMode));

@@ -41,14 +41,14 @@ function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLin
 describe("grids and series", () => {
   it("without visible variables draws one empty overview grid with time labels", () => {
     const result = option([variable("a", { visible: false })]);
-    expect(result.grid).toEqual([{ left: 112, right: 24, top: 28, height: 528 }]);
+    expect(result.grid).toEqual([{ left: 112, right: 24, top: 28, height: 512 }]);
     expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([true]);
     expect(result.series.map((s) => s.name)).toEqual([markersSeriesName]);
   });
 
   it("with rows only has no overview and no marker series, time labels on the last row, cursor labels on the first", () => {
     const result = option([variable("a", { area: "perRow" }), variable("b", { area: "perRow" })], { refA: 1000, refB: 2000 });
-    expect(result.grid.map((g) => g.top)).toEqual([28, 300]);
+    expect(result.grid.map((g) => g.top)).toEqual([28, 292]);
     expect(result.series.map((s) => s.name)).toEqual(["a", "b"]);
     expect(result.series.map((s) => s.xAxisIndex)).toEqual([0, 1]);
     expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([false, true]);

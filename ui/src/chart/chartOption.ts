@@ -104,7 +104,8 @@ function timeAxis(gridIndex: number, showLabels: boolean, colors: ChartColors) {
     type: "time",
     gridIndex,
     axisLine: { lineStyle: { color: colors.axis } },
-    axisLabel: { show: showLabels, color: colors.axis },
+    // Second labels are wide; at a narrow chart ECharts would print them into each other.
+    axisLabel: { show: showLabels, color: colors.axis, hideOverlap: true },
     splitLine: { show: false },
   };
 }

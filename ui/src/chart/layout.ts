@@ -1,7 +1,8 @@
 // Where the overview grid and the row grids sit in the chart element.
 
 export const gridTop = 28;
-export const sliderReserve = 44;
+// The slider (26 px high, 8 px above the bottom) plus the last grid's time labels above it.
+export const sliderReserve = 60;
 export const minUsableHeight = 120;
 export const gridGap = 16;
 export const gridLeft = 112;
