@@ -16,9 +16,9 @@
 
 #include <unistd.h>
 
-#include "commands.h"
+#include "commands/dispatch.h"
 #include "json/json.h"
-#include "lib.h"
+#include "commands/state.h"
 
 namespace {
 

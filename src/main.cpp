@@ -1,4 +1,6 @@
-#include "run.h"
+// The program: logger, application shell with its plug-ins, configuration, setup hook and
+// command handler, then the event loop. Exits 0 after a normal close or exit_app; every
+// start-up failure prints its message and gives 101.
 
 #include <cerrno>
 #include <csignal>
@@ -13,10 +15,10 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "app_dirs.h"
-#include "commands.h"
-#include "lib.h"
-#include "logging.h"
+#include "base/app_dirs.h"
+#include "base/logging.h"
+#include "commands/dispatch.h"
+#include "commands/state.h"
 #include "shell/app_config.h"
 #include "shell/shell.h"
 
@@ -87,7 +89,7 @@ bool launched_by_webdriver(int argc, char** argv) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int main(int argc, char** argv) {
     logging::init_from_environment();
 
     std::unique_ptr<AppState> state;

@@ -1,4 +1,4 @@
-#include "app_dirs.h"
+#include "base/app_dirs.h"
 
 #include <cstdlib>
 #include <optional>

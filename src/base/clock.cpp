@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "base/clock.h"
 
 std::int64_t ms_since_epoch(std::chrono::system_clock::time_point time) {
     const auto since_epoch = time.time_since_epoch();

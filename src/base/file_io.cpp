@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "base/file_io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "large_buffer.h"
+#include "base/large_buffer.h"
 
 namespace file_io {
 namespace {

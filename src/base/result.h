@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "error.h"
+#include "base/error.h"
 
 template <class T, class E = AppError>
 class [[nodiscard]] Result {

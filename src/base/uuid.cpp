@@ -1,4 +1,4 @@
-#include "uuid.h"
+#include "base/uuid.h"
 
 #include <openssl/evp.h>
 #include <sys/random.h>

@@ -1,4 +1,4 @@
-#include "stream_records.h"
+#include "comm/stream_records.h"
 
 #include "json/json.h"
 

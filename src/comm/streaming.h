@@ -8,9 +8,9 @@
 
 #include <asio/awaitable.hpp>
 
-#include "channel.h"
+#include "base/channel.h"
 #include "comm/source.h"
-#include "models.h"
+#include "models/models.h"
 #include "runtime/cancellation.h"
 
 // The poll period: the rate of the configuration the kind selects, kept within 20..60000 ms.

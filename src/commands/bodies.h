@@ -4,7 +4,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "commands.h"
+#include "commands/dispatch.h"
 #include "commands/arguments.h"
 
 struct AppState;

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "commands/dispatch.h"
 
 #include <array>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include "commands/bodies.h"
 #include "json/writer.h"
-#include "lib.h"
+#include "commands/state.h"
 
 namespace commands {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "channel.h"
+#include "base/channel.h"
 
 struct AppState;
 

@@ -1,6 +1,10 @@
-#include "state.h"
+#include "commands/state.h"
 
+#include <cstdlib>
 #include <utility>
+
+#include "base/app_dirs.h"
+#include "base/file_io.h"
 
 std::optional<runtime::CancellationToken> TaskTokens::insert(const Uuid& id, runtime::CancellationToken token) {
     std::lock_guard lock(mutex_);
@@ -30,4 +34,26 @@ void TaskTokens::cancel_locked(const Uuid& id) {
     if (entry == tokens_.end()) return;
     entry->second.cancel();
     tokens_.erase(entry);
+}
+
+AppState::AppState(std::filesystem::path data_dir, MeasureStore measures, SettingsStore settings)
+    : data_dir(data_dir),
+      projects(data_dir),
+      measures(std::move(measures)),
+      trace_data(data_dir / "trace-data"),
+      settings(std::move(settings)),
+      // A host that installs no exit of its own still ends the process as asked.
+      request_exit([] { std::exit(0); }) {}
+
+Result<std::unique_ptr<AppState>> prepare_app_state() {
+    Result<std::filesystem::path> data_dir = app_dirs::data_dir();
+    if (!data_dir) return std::move(data_dir).error();
+    if (auto created = file_io::create_directories(*data_dir); !created) return std::move(created).error();
+    Result<MeasureStore> measures = MeasureStore::open(*data_dir);
+    if (!measures) return std::move(measures).error();
+    if (auto created = file_io::create_directories(*data_dir / "trace-data"); !created)
+        return std::move(created).error();
+    Result<SettingsStore> settings = SettingsStore::open(*data_dir);
+    if (!settings) return std::move(settings).error();
+    return std::make_unique<AppState>(*data_dir, std::move(*measures), std::move(*settings));
 }

@@ -1,14 +1,25 @@
 #pragma once
-// The maps of running tasks: one cancellation token per trace (streams) or per preview
-// session. The lock is held for one map operation and its cancellation, never across a wait.
+// What lives for the whole process: the data directory, the stores, the maps of running
+// tasks and the run time. The program and korvanqx-drive prepare it the same way. The maps
+// hold one cancellation token per trace (streams) or per preview session; their lock is held
+// for one map operation and its cancellation, never across a wait.
 
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "base/result.h"
+#include "base/uuid.h"
 #include "runtime/cancellation.h"
-#include "uuid.h"
+#include "runtime/runtime.h"
+#include "stores/measures.h"
+#include "stores/projects.h"
+#include "stores/settings.h"
+#include "stores/trace_data.h"
 
 class TaskTokens {
 public:
@@ -34,3 +45,25 @@ private:
 class StreamState : public TaskTokens {};
 // Preview session id -> token of the telegram preview task.
 class PreviewState : public TaskTokens {};
+
+struct AppState {
+    AppState(std::filesystem::path data_dir, MeasureStore measures, SettingsStore settings);
+
+    std::filesystem::path data_dir;
+    ProjectStore projects;
+    MeasureStore measures;
+    TraceDataStore trace_data;
+    SettingsStore settings;
+    StreamState streams;
+    PreviewState previews;
+    // Set by the host (window shell or driver): leave the event loop with status 0.
+    std::function<void()> request_exit;
+    // Declared last so its workers stop before anything a task might still touch goes away.
+    // Two workers: tasks only wait on timers, sockets and the pool for blocking work, and
+    // every further idle worker is woken in vain at the steps of each stream, costing CPU.
+    runtime::Runtime runtime{2};
+};
+
+// Resolves the data directory by the XDG rules and prepares it: creates it, seeds
+// "measures.json", creates "trace-data" and builds the stores. The first failure is returned.
+[[nodiscard]] Result<std::unique_ptr<AppState>> prepare_app_state();

@@ -4,8 +4,8 @@
 
 #include "commands/bodies.h"
 #include "commands/reply.h"
-#include "lib.h"
-#include "streaming.h"
+#include "commands/state.h"
+#include "comm/streaming.h"
 
 namespace commands {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "file_io.h"
+#include "base/file_io.h"
 #include "json/json.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace json_file {
 

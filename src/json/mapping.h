@@ -23,8 +23,8 @@
 #include "json/value.h"
 #include "json/value_source.h"
 #include "json/writer.h"
-#include "result.h"
-#include "uuid.h"
+#include "base/result.h"
+#include "base/uuid.h"
 
 namespace json {
 

@@ -8,7 +8,7 @@
 
 #include "json/json.h"
 #include "models/source_config.h"
-#include "uuid.h"
+#include "base/uuid.h"
 
 enum class Area { Overview, PerRow };
 

@@ -19,7 +19,7 @@
 
 #include "opcua/framing.h"
 #include "opcua/services.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace opcua {
 

@@ -16,7 +16,7 @@
 
 #include "opcua/services.h"
 #include "opcua/types.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace opcua {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "opcua/types.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace opcua {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "large_buffer.h"
+#include "base/large_buffer.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
 

@@ -7,7 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "shell/command_transport.h"
 #include "shell/dialogs.h"
 #include "shell/gobject_ptr.h"

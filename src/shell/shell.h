@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "channel.h"
-#include "result.h"
+#include "base/channel.h"
+#include "base/result.h"
 #include "shell/app_config.h"
 
 namespace shell {

@@ -1,9 +1,9 @@
-#include "measures.h"
+#include "stores/measures.h"
 
-#include "file_io.h"
-#include "json_file.h"
-#include "logging.h"
-#include "utf8.h"
+#include "base/file_io.h"
+#include "json/json_file.h"
+#include "base/logging.h"
+#include "base/utf8.h"
 
 namespace {
 

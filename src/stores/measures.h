@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "models.h"
-#include "result.h"
+#include "models/models.h"
+#include "base/result.h"
 
 class MeasureStore {
 public:

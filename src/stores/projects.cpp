@@ -1,12 +1,12 @@
-#include "projects.h"
+#include "stores/projects.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "file_io.h"
-#include "json_file.h"
-#include "logging.h"
-#include "utf8.h"
+#include "base/file_io.h"
+#include "json/json_file.h"
+#include "base/logging.h"
+#include "base/utf8.h"
 
 namespace {
 

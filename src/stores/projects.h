@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "models.h"
-#include "result.h"
+#include "models/models.h"
+#include "base/result.h"
 
 class ProjectStore {
 public:

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "json/json.h"
-#include "models.h"
-#include "result.h"
+#include "models/models.h"
+#include "base/result.h"
 
 // One recorded point: [time in ms since the Unix epoch, value].
 using TracePoint = std::pair<std::int64_t, double>;

@@ -1,4 +1,4 @@
-#include "http_status.h"
+#include "update/http_status.h"
 
 #include <algorithm>
 #include <array>

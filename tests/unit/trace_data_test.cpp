@@ -8,7 +8,7 @@
 #include "log_capture.h"
 #include "record_json.h"
 #include "temp_dir.h"
-#include "trace_data.h"
+#include "stores/trace_data.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "commands.h"
+#include "commands/dispatch.h"
 #include "json/json.h"
-#include "lib.h"
-#include "logging.h"
+#include "commands/state.h"
+#include "base/logging.h"
 
 namespace {
 

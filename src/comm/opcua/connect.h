@@ -9,7 +9,7 @@
 #include <asio/awaitable.hpp>
 
 #include "opcua/client.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace comm {
 

@@ -9,7 +9,7 @@
 
 #include "comm/sim/chacha_rng.h"
 #include "models/source_config.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace sim {
 
