@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace utf8 {
 namespace {
@@ -40,6 +40,38 @@ CodePoint decode_first(std::string_view text) {
         value = (value << 6) | (byte & 0x3F);
     }
     return {value, length, true};
+}
+
+bool is_valid(std::string_view text) {
+    while (!text.empty()) {
+        // Runs of ASCII, the common case in telegrams and files, skip the decoder.
+        if (static_cast<unsigned char>(text[0]) < 0x80) {
+            text.remove_prefix(1);
+            continue;
+        }
+        const CodePoint point = decode_first(text);
+        if (!point.well_formed) return false;
+        text.remove_prefix(point.length);
+    }
+    return true;
+}
+
+void append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 std::string repair(std::string_view bytes) {

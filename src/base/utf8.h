@@ -19,6 +19,13 @@ struct CodePoint {
 // steps by `length` replaces each broken piece once.
 CodePoint decode_first(std::string_view text);
 
+// True when the whole text is well-formed UTF-8: no overlong forms, surrogates or values
+// above U+10FFFF.
+bool is_valid(std::string_view text);
+
+// Appends the character's UTF-8 bytes; the character must be a Unicode scalar value.
+void append(std::string& out, char32_t character);
+
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string repair(std::string_view bytes);
 

@@ -1,4 +1,4 @@
-#include "update.h"
+#include "update/update.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 
 #include <curl/curl.h>
 
-#include "http_status.h"
+#include "update/http_status.h"
 #include "json/json.h"
-#include "text.h"
+#include "base/utf8.h"
 
 
 namespace update {
@@ -121,7 +121,7 @@ std::string refused_text(long status) {
     return "release feed returned HTTP " + std::to_string(status) + " " + std::string(http_status::reason_phrase(status));
 }
 
-bool has_visible_character(std::string_view body) { return !text::trim_white_space(body).empty(); }
+bool has_visible_character(std::string_view body) { return !utf8::trim(body).empty(); }
 
 bool ends_with_ignoring_ascii_case(std::string_view name, std::string_view suffix) {
     if (name.size() < suffix.size()) return false;
@@ -192,7 +192,7 @@ FetchResult fetch_releases(const FeedLocation& location) {
 }
 
 SplitVersion split_version(std::string_view version) {
-    version = text::trim_white_space(version);
+    version = utf8::trim(version);
     while (version.starts_with('v') || version.starts_with('V')) version.remove_prefix(1);
     SplitVersion split;
     std::string_view core = version;
