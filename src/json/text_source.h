@@ -170,6 +170,7 @@ private:
     // The next byte after whitespace, or -1 at the end of the text.
     int peek_past_whitespace();
     int peek() const { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1; }
+    static bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
     bool fail_at(std::size_t index, Syntax code);
     // The byte looked at counts: the error stands on it.
