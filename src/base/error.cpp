@@ -1,11 +1,38 @@
-#include "error.h"
+#include "base/error.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "json/read_support.h"
-#include "json/writer.h"
-
-std::string debug_string(std::string_view text) { return json::debug_quoted(text); }
+std::string debug_string(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\0': out += "\\0"; continue;
+        default: break;
+        }
+        unsigned code = 0;
+        if (c < 0x20 || c == 0x7f) {
+            code = c;
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0 &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            // The C1 control characters U+0080..U+009F.
+            code = static_cast<unsigned char>(text[++i]);
+        } else {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char buffer[12];
+        std::snprintf(buffer, sizeof buffer, "\\u{%x}", code);
+        out += buffer;
+    }
+    return out + "\"";
+}
 
 std::string os_error_text(int error_number) {
     char buffer[256];
@@ -41,7 +68,3 @@ std::string AppError::display() const {
 }
 
 std::string AppError::debug() const { return std::string(case_name()) + "(" + debug_string(text_) + ")"; }
-
-std::string AppError::outward_json() const {
-    return "{\"" + std::string(case_name()) + "\":" + json::quoted(text_) + "}";
-}

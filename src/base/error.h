@@ -23,8 +23,6 @@ public:
     std::string display() const;
     // The case name and the quoted, escaped text: Io("...").
     std::string debug() const;
-    // What a failed command hands to the page: {"Io": text} and so on, compact.
-    std::string outward_json() const;
     std::string_view case_name() const;
 
     bool operator==(const AppError&) const = default;
