@@ -6,7 +6,7 @@
 #include <string>
 
 #include "json/json.h"
-#include "result.h"
+#include "base/result.h"
 
 // Default-constructed, every preference has its default.
 struct AppSettings {
@@ -33,13 +33,19 @@ constexpr auto json_schema(json::Tag<AppSettings>) {
         json::nullable("lastConfigTraceId", &AppSettings::last_config_trace_id).defaulted());
 }
 
-// Knows where "settings.json" lives; the settings commands read and write it.
+// Owns "settings.json": reads it (older snake_case keys included) and writes it.
 class SettingsStore {
 public:
     // Creates the data directory when needed; neither reads nor creates the file.
     [[nodiscard]] static Result<SettingsStore> open(const std::filesystem::path& data_directory);
 
     const std::filesystem::path& file() const { return file_; }
+
+    // A missing file, or content that does not read as settings, gives the defaults; only a
+    // file that cannot be read fails.
+    [[nodiscard]] Result<AppSettings> load() const;
+    // Writes the settings whole, crash-safe, and returns them as written.
+    [[nodiscard]] Result<AppSettings> save(AppSettings settings) const;
 
 private:
     explicit SettingsStore(std::filesystem::path file) : file_(std::move(file)) {}
