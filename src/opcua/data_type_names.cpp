@@ -1,12 +1,13 @@
+#include "opcua/data_type_names.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "comm/opcua/browse.h"
 #include "opcua/node_id_text.h"
 
-namespace comm {
+namespace opcua {
 namespace {
 
 struct StandardDataType {
@@ -517,14 +518,14 @@ constexpr std::array<StandardDataType, 497> standard_data_types{{
 
 }  // namespace
 
-std::string data_type_name(const opcua::NodeId& id) {
+std::string data_type_name(const NodeId& id) {
     const auto* number = std::get_if<std::uint32_t>(&id.identifier);
     if (id.namespace_index == 0 && number) {
         const auto* found = std::lower_bound(standard_data_types.begin(), standard_data_types.end(), *number,
                                              [](const StandardDataType& entry, std::uint32_t value) { return entry.id < value; });
         if (found != standard_data_types.end() && found->id == *number) return std::string(found->name);
     }
-    return opcua::to_string(id);
+    return to_string(id);
 }
 
-}  // namespace comm
+}  // namespace opcua
