@@ -1,4 +1,4 @@
-#include "streaming.h"
+#include "comm/streaming.h"
 
 #include <algorithm>
 
@@ -69,7 +69,6 @@ asio::awaitable<void> stream_source(CommunicationSource& source, StreamSetup set
         co_return;
     }
     co_await poll_until_stopped(source, setup);
-    Result<void> stopped = co_await source.stop();
-    (void)stopped;  // stopping always succeeds; nothing to report either way
+    co_await source.stop();
     (void)send(*setup.channel, DataEvent{StoppedEvent{}});
 }
