@@ -324,9 +324,8 @@ bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key,
                              std::span<const std::string_view> tags, std::size_t& kind, Value& content) {
     const int bracket = open_either(expected);
     if (bracket == '{') {
-        Members members(*this);
         Object rest;
-        const bool ok = [&] {
+        const bool ok = within_object([&](Members& members) {
             bool tag_seen = false;
             for (;;) {
                 bool has = false;
@@ -345,16 +344,14 @@ bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key,
                 rest.emplace_back(std::move(name), std::move(value));
             }
             return tag_seen || fail(missing_field(tag_key));
-        }();
-        ++remaining_depth_;
-        if (!close_object(ok)) return false;
+        });
+        if (!ok) return false;
         content = Value(std::move(rest));
         return true;
     }
     if (bracket == '[') {
-        Elements elements(*this);
         Array rest;
-        const bool ok = [&] {
+        const bool ok = within_array([&](Elements& elements) {
             bool has = false;
             if (!elements.next(has)) return false;
             if (!has) return fail(missing_field(tag_key));
@@ -364,9 +361,8 @@ bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key,
                 if (!has) return true;
                 if (!parse_value(&rest.emplace_back(), true)) return false;
             }
-        }();
-        ++remaining_depth_;
-        if (!close_array(ok)) return false;
+        });
+        if (!ok) return false;
         content = Value(std::move(rest));
         return true;
     }
@@ -401,25 +397,22 @@ bool TextSource::parse_value(Value* out, bool keep_repeated_keys) {
     case '[': {
         if (!enter()) return false;
         Array elements;
-        Elements cursor(*this);
-        const bool ok = [&] {
+        const bool ok = within_array([&](Elements& cursor) {
             for (;;) {
                 bool has = false;
                 if (!cursor.next(has)) return false;
                 if (!has) return true;
                 if (!parse_value(out ? &elements.emplace_back() : nullptr, keep_repeated_keys)) return false;
             }
-        }();
-        ++remaining_depth_;
-        if (!close_array(ok)) return false;
+        });
+        if (!ok) return false;
         if (out) *out = Value(std::move(elements));
         return true;
     }
     case '{': {
         if (!enter()) return false;
         Object members;
-        Members cursor(*this);
-        const bool ok = [&] {
+        const bool ok = within_object([&](Members& cursor) {
             for (;;) {
                 bool has = false;
                 std::string_view key;
@@ -428,9 +421,8 @@ bool TextSource::parse_value(Value* out, bool keep_repeated_keys) {
                 Value* value = out ? &members.emplace_back(std::string(key), Value()).second : nullptr;
                 if (!colon() || !parse_value(value, keep_repeated_keys)) return false;
             }
-        }();
-        ++remaining_depth_;
-        if (!close_object(ok)) return false;
+        });
+        if (!ok) return false;
         if (!out) return true;
         if (!keep_repeated_keys) keep_later_of_repeated_keys(members);
         *out = Value(std::move(members));
@@ -453,8 +445,7 @@ bool TextSource::parse_value(Value* out, bool keep_repeated_keys) {
 
 bool TextSource::read_member_texts(std::vector<MemberText>& out) {
     if (!open('{', Expected{"a map"})) return false;
-    Members cursor(*this);
-    const bool ok = [&] {
+    const bool ok = within_object([&](Members& cursor) {
         for (;;) {
             bool has = false;
             std::string_view key;
@@ -471,9 +462,8 @@ bool TextSource::read_member_texts(std::vector<MemberText>& out) {
                 return false;
             out.push_back({std::move(name), text_.substr(start, index_ - start)});
         }
-    }();
-    ++remaining_depth_;
-    return close_object(ok) && finish();
+    });
+    return ok && finish();
 }
 
 // Skipping checks only that the text is well-formed; it nests without a depth limit,

@@ -100,38 +100,20 @@ public:
 
     template <class Body>
     bool read_array(const Expected& expected, Body&& body) {
-        if (!open('[', expected)) return false;
-        Elements elements(*this);
-        const bool ok = body(elements);
-        ++remaining_depth_;
-        return close_array(ok);
+        return open('[', expected) && within_array(body);
     }
 
     template <class Body>
     bool read_object(const Expected& expected, Body&& body) {
-        if (!open('{', expected)) return false;
-        Members members(*this);
-        const bool ok = body(members);
-        ++remaining_depth_;
-        return close_object(ok);
+        return open('{', expected) && within_object(body);
     }
 
     // A record: either its object form or its array form.
     template <class ObjectBody, class ArrayBody>
     bool read_record(const Expected& expected, ObjectBody&& object_body, ArrayBody&& array_body) {
         const int bracket = open_either(expected);
-        if (bracket == '[') {
-            Elements elements(*this);
-            const bool ok = array_body(elements);
-            ++remaining_depth_;
-            return close_array(ok);
-        }
-        if (bracket == '{') {
-            Members members(*this);
-            const bool ok = object_body(members);
-            ++remaining_depth_;
-            return close_object(ok);
-        }
+        if (bracket == '[') return within_array(array_body);
+        if (bracket == '{') return within_object(object_body);
         return false;
     }
 
@@ -184,6 +166,22 @@ private:
 
     bool enter();
     bool open(char bracket, const Expected& expected);
+    // Runs body over the array or object just entered, then leaves it: the depth is given
+    // back and the closing bracket checked (or, after a failure, the error placed).
+    template <class Body>
+    bool within_array(Body&& body) {
+        Elements elements(*this);
+        const bool ok = body(elements);
+        ++remaining_depth_;
+        return close_array(ok);
+    }
+    template <class Body>
+    bool within_object(Body&& body) {
+        Members members(*this);
+        const bool ok = body(members);
+        ++remaining_depth_;
+        return close_object(ok);
+    }
     int open_either(const Expected& expected);
     bool close_array(bool ok);
     bool close_object(bool ok);
