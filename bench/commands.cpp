@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include "commands/dispatch.h"
-#include "json/json.h"
 #include "commands/state.h"
+#include "json/json.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
 #include "base/clock.h"
-#include "models/models.h"
+#include "base/error.h"
 #include "comm/stream_records.h"
+#include "models/models.h"
 
 namespace comm {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "comm/opcua/connect.h"
 #include "base/logging.h"
+#include "base/utf8.h"
+#include "comm/opcua/connect.h"
 #include "opcua/node_id_text.h"
 #include "opcua/status_codes.h"
-#include "base/utf8.h"
 
 namespace {
 

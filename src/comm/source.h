@@ -10,9 +10,9 @@
 #include <asio/awaitable.hpp>
 
 #include "base/clock.h"
-#include "models/models.h"
-#include "comm/stream_records.h"
 #include "base/result.h"
+#include "comm/stream_records.h"
+#include "models/models.h"
 
 class CommunicationSource {
 public:

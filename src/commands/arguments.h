@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "base/result.h"
 #include "commands/dispatch.h"
 #include "json/json.h"
 #include "json/members.h"
-#include "base/result.h"
 
 namespace commands {
 

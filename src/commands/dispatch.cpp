@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "commands/bodies.h"
-#include "json/writer.h"
 #include "commands/state.h"
+#include "json/writer.h"
 
 namespace commands {
 namespace {

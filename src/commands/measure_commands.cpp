@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
 #include "commands/state.h"
-#include "base/utf8.h"
 
 namespace commands {
 namespace {

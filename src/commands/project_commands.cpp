@@ -1,10 +1,10 @@
 // Project and trace commands: every call reads and writes the project files on disk.
 
+#include "base/clock.h"
+#include "base/utf8.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
 #include "commands/state.h"
-#include "base/clock.h"
-#include "base/utf8.h"
 
 namespace commands {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "commands/dispatch.h"
 #include "json/json.h"
-#include "base/result.h"
 
 namespace commands {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "comm/streaming.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
 #include "commands/state.h"
-#include "comm/streaming.h"
 
 namespace commands {
 namespace {

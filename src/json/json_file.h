@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "base/file_io.h"
-#include "json/json.h"
 #include "base/result.h"
+#include "json/json.h"
 
 namespace json_file {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "opcua/types.h"
 #include "base/result.h"
+#include "opcua/types.h"
 
 namespace opcua {
 

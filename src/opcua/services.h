@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "opcua/types.h"
 #include "base/result.h"
+#include "opcua/types.h"
 
 namespace opcua {
 

@@ -1,9 +1,9 @@
 #include "stores/measures.h"
 
 #include "base/file_io.h"
-#include "json/json_file.h"
 #include "base/logging.h"
 #include "base/utf8.h"
+#include "json/json_file.h"
 
 namespace {
 

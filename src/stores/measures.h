@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "models/models.h"
 #include "base/result.h"
+#include "models/models.h"
 
 class MeasureStore {
 public:

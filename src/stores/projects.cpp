@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "base/file_io.h"
-#include "json/json_file.h"
 #include "base/logging.h"
 #include "base/utf8.h"
+#include "json/json_file.h"
 
 namespace {
 

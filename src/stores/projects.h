@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "models/models.h"
 #include "base/result.h"
+#include "models/models.h"
 
 class ProjectStore {
 public:

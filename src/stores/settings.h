@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "json/json.h"
 #include "base/result.h"
+#include "json/json.h"
 
 // Default-constructed, every preference has its default.
 struct AppSettings {

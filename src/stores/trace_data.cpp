@@ -1,8 +1,8 @@
 #include "stores/trace_data.h"
 
 #include "base/file_io.h"
-#include "json/json_file.h"
 #include "base/logging.h"
+#include "json/json_file.h"
 
 std::filesystem::path TraceDataStore::file_for(const Uuid& trace_id) const {
     return directory_ / (trace_id.to_string() + ".json");

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json.h"
 #include "models/models.h"
-#include "base/result.h"
 
 // One recorded point: [time in ms since the Unix epoch, value].
 using TracePoint = std::pair<std::int64_t, double>;

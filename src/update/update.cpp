@@ -6,9 +6,9 @@
 
 #include <curl/curl.h>
 
-#include "update/http_status.h"
-#include "json/json.h"
 #include "base/utf8.h"
+#include "json/json.h"
+#include "update/http_status.h"
 
 
 namespace update {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "stores/projects.h"
-#include "temp_dir.h"
 #include "stores/trace_data.h"
+#include "temp_dir.h"
 
 namespace {
 

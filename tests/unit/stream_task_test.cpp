@@ -12,9 +12,9 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "comm/streaming.h"
 #include "runtime/runtime.h"
 #include "runtime/timers.h"
-#include "comm/streaming.h"
 
 namespace {
 

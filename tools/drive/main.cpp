@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "commands/dispatch.h"
-#include "json/json.h"
-#include "commands/state.h"
 #include "base/logging.h"
+#include "commands/dispatch.h"
+#include "commands/state.h"
+#include "json/json.h"
 
 namespace {
 

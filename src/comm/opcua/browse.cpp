@@ -9,8 +9,8 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
-#include "comm/opcua/connect.h"
 #include "base/utf8.h"
+#include "comm/opcua/connect.h"
 #include "opcua/data_type_names.h"
 #include "opcua/node_id_text.h"
 #include "opcua/status_codes.h"

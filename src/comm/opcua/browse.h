@@ -8,9 +8,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/result.h"
 #include "json/json.h"
 #include "opcua/types.h"
-#include "base/result.h"
 
 // One child of a browsed node.
 struct OpcUaNodeInfo {

@@ -8,8 +8,8 @@
 
 #include <asio/awaitable.hpp>
 
-#include "opcua/client.h"
 #include "base/result.h"
+#include "opcua/client.h"
 
 namespace comm {
 
