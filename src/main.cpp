@@ -102,14 +102,15 @@ int main(int argc, char** argv) {
         return success();
     };
     hooks.dispatch = [&state](shell::Invocation call) {
-        dispatch_command(*state, CommandCall{
-                                     .name = std::move(call.name),
-                                     .args_json = std::move(call.args_json),
-                                     .open_channel = std::move(call.open_channel),
-                                     .reply = [reply = std::move(call.reply)](CommandReply answer) {
-                                         reply(answer.ok, std::move(answer.json));
-                                     },
-                                 });
+        const auto dispatch = call.binary ? dispatch_binary_command : dispatch_command;
+        dispatch(*state, CommandCall{
+                             .name = std::move(call.name),
+                             .args_json = std::move(call.args_json),
+                             .open_channel = std::move(call.open_channel),
+                             .reply = [reply = std::move(call.reply)](CommandReply answer) {
+                                 reply(answer.ok, std::move(answer.json));
+                             },
+                         });
     };
 
     shell::AppConfig config = build_context_on_own_thread();

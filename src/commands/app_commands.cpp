@@ -32,6 +32,8 @@ CommandReply save_settings(AppState& app, Arguments& args) {
 CommandReply get_app_info(AppState&, Arguments&) { return {true, app_info_json()}; }
 
 CommandReply exit_app(AppState& app, Arguments&) {
+    // A recording save still queued is part of what the page asked for before leaving.
+    app.recordings.wait_idle();
     // The host leaves its loop after this call returns, so the reply usually still goes out.
     app.request_exit();
     return {true, "null"};

@@ -35,6 +35,10 @@ CommandReply delete_trace_data(AppState&, Arguments&);
 CommandReply export_trace_file(AppState&, Arguments&);
 CommandReply import_trace_file(AppState&, Arguments&);
 
+using BinaryBody = void (*)(AppState&, CommandCall);
+void save_recording(AppState&, CommandCall);
+void load_recording(AppState&, CommandCall);
+
 CommandReply exit_app(AppState&, Arguments&);
 CommandReply get_app_info(AppState&, Arguments&);
 CommandReply get_settings(AppState&, Arguments&);

@@ -51,6 +51,11 @@ const Command* find_command(std::string_view name) {
     return nullptr;
 }
 
+constexpr std::array<std::pair<std::string_view, BinaryBody>, 2> binary_table{{
+    {"save_recording", save_recording},
+    {"load_recording", load_recording},
+}};
+
 asio::awaitable<void> run_async(AppState& app, AsyncBody body, std::string_view name, CommandCall call) {
     Arguments args(name, call);
     CommandReply reply = co_await body(app, args);
@@ -73,4 +78,12 @@ void dispatch_command(AppState& app, CommandCall call) {
         return;
     }
     app.runtime.spawn(run_async(app, std::get<AsyncBody>(command->body), command->name, std::move(call)));
+}
+
+void dispatch_binary_command(AppState& app, CommandCall call) {
+    using namespace commands;
+    for (const auto& [name, body] : binary_table) {
+        if (name == call.name) return body(app, std::move(call));
+    }
+    call.reply({false, json::quoted(unknown_command_text(call.name))});
 }

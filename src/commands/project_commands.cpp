@@ -43,8 +43,11 @@ Result<void> remove_project(AppState& app, const Uuid& id) {
         std::vector<Uuid> trace_ids;
         for (const Trace& trace : project->traces) trace_ids.push_back(trace.id);
         app.streams.cancel_all(trace_ids);
-        for (const Uuid& trace_id : trace_ids)
-            if (auto removed = app.trace_data.remove(trace_id); !removed) return removed;
+        for (const Uuid& trace_id : trace_ids) {
+            auto removed = app.recordings.run_in_order<Result<void>>(
+                trace_id, true, [&] { return app.trace_data.remove(trace_id); });
+            if (!removed) return removed;
+        }
     }
     return app.projects.remove(id);
 }

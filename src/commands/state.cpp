@@ -41,6 +41,7 @@ AppState::AppState(std::filesystem::path data_dir, MeasureStore measures, Settin
       projects(data_dir),
       measures(std::move(measures)),
       trace_data(data_dir / "trace-data"),
+      recordings(trace_data),
       settings(std::move(settings)),
       // A host that installs no exit of its own still ends the process as asked.
       request_exit([] { std::exit(0); }) {}

@@ -18,6 +18,7 @@
 #include "runtime/runtime.h"
 #include "stores/measures.h"
 #include "stores/projects.h"
+#include "stores/recording_keeper.h"
 #include "stores/settings.h"
 #include "stores/trace_data.h"
 
@@ -53,6 +54,8 @@ struct AppState {
     ProjectStore projects;
     MeasureStore measures;
     TraceDataStore trace_data;
+    // Saves and loads of recordings in the binary form, and the JSON ones in order with them.
+    RecordingKeeper recordings;
     SettingsStore settings;
     StreamState streams;
     PreviewState previews;

@@ -20,8 +20,8 @@ constexpr std::string_view lost_reply = "\"the command ended without a reply\"";
 // reply function is dropped unanswered is rejected instead of hanging the page.
 class PendingReply {
 public:
-    PendingReply(std::weak_ptr<CommandTransport> transport, WebKitURISchemeRequest* request)
-        : transport_(std::move(transport)), request_(retain(request)) {}
+    PendingReply(std::weak_ptr<CommandTransport> transport, WebKitURISchemeRequest* request, bool binary)
+        : transport_(std::move(transport)), request_(retain(request)), binary_(binary) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply() { answer(false, std::string(lost_reply)); }
@@ -30,14 +30,15 @@ public:
         if (answered_.exchange(true)) return;
         post_to_main([transport = transport_, request = std::shared_ptr<WebKitURISchemeRequest>(
                                                   request_.release(), GObjectUnref{}),
-                      ok, json = std::move(json)]() mutable {
-            if (const auto alive = transport.lock()) alive->finish(request.get(), ok, std::move(json));
+                      binary = binary_, ok, json = std::move(json)]() mutable {
+            if (const auto alive = transport.lock()) alive->finish(request.get(), binary, ok, std::move(json));
         });
     }
 
 private:
     std::weak_ptr<CommandTransport> transport_;
     GObjectPtr<WebKitURISchemeRequest> request_;
+    bool binary_;
     std::atomic<bool> answered_{false};
 };
 
@@ -85,17 +86,23 @@ void respond(WebKitURISchemeRequest* request, int status, std::string body, std:
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void CommandTransport::invoke(WebKitURISchemeRequest* request, std::string name) {
-    auto pending = std::make_shared<PendingReply>(weak_from_this(), request);
+void CommandTransport::invoke(WebKitURISchemeRequest* request, std::string name, bool binary) {
+    auto pending = std::make_shared<PendingReply>(weak_from_this(), request, binary);
     Invocation call;
     call.name = std::move(name);
     call.args_json = read_request_body(request);
+    call.binary = binary;
     call.open_channel = [channels = channels_](std::int64_t id) { return channels->open(id); };
     call.reply = [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); };
     dispatch_(std::move(call));
 }
 
-void CommandTransport::finish(WebKitURISchemeRequest* request, bool ok, std::string json) {
+void CommandTransport::finish(WebKitURISchemeRequest* request, bool binary, bool ok, std::string json) {
+    // Bytes cannot pass a script message, and the page reads them from the response at once.
+    if (binary && ok) {
+        respond(request, 200, std::move(json), "application/octet-stream", {{reply_header, "ok"}});
+        return;
+    }
     if (json.size() < park_threshold) {
         respond(request, 200, std::move(json), "application/json", {{reply_header, ok ? "ok" : "error"}});
         return;

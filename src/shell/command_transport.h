@@ -22,6 +22,8 @@
 namespace shell {
 
 inline constexpr std::string_view invoke_path_prefix = "/__invoke/";
+// Calls whose body and ok reply are raw bytes (recordings in their binary form).
+inline constexpr std::string_view binary_path_prefix = "/__binary/";
 
 struct ParkedReply {
     bool ok;
@@ -37,15 +39,15 @@ public:
         : dispatch_(std::move(dispatch)), channels_(std::move(channels)) {}
 
     // Main thread: one call; the command name is the part of the path after the prefix.
-    void invoke(WebKitURISchemeRequest* request, std::string name);
+    void invoke(WebKitURISchemeRequest* request, std::string name, bool binary);
 
     // Main thread: the reply parked under the ticket, once.
     std::optional<ParkedReply> take(std::uint64_t ticket);
     // Main thread: parked replies of the old document are never taken.
     void new_document() { parked_.clear(); }
 
-    // Main thread: answers the request with the reply.
-    void finish(WebKitURISchemeRequest* request, bool ok, std::string json);
+    // Main thread: answers the request with the reply (a binary call's ok reply as raw bytes).
+    void finish(WebKitURISchemeRequest* request, bool binary, bool ok, std::string reply);
 
 private:
     std::function<void(Invocation)> dispatch_;

@@ -33,7 +33,8 @@ void PageServer::handle(WebKitURISchemeRequest* request) {
         respond(request, 404, "not found", "text/plain");
         return;
     }
-    if (!path.starts_with(invoke_path_prefix)) {
+    const bool binary = path.starts_with(binary_path_prefix);
+    if (!binary && !path.starts_with(invoke_path_prefix)) {
         serve_file(request, path);
         return;
     }
@@ -46,9 +47,9 @@ void PageServer::handle(WebKitURISchemeRequest* request) {
                 {{"Kqx-Reply", "error"}});
         return;
     }
-    const std::string escaped(path.substr(invoke_path_prefix.size()));
+    const std::string escaped(path.substr(binary ? binary_path_prefix.size() : invoke_path_prefix.size()));
     GCharPtr name(g_uri_unescape_string(escaped.c_str(), nullptr));
-    transport_->invoke(request, name ? name.get() : escaped);
+    transport_->invoke(request, name ? name.get() : escaped, binary);
 }
 
 void PageServer::serve_file(WebKitURISchemeRequest* request, std::string_view path) {

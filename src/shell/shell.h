@@ -19,7 +19,9 @@ namespace shell {
 // One command call of the page.
 struct Invocation {
     std::string name;
-    std::string args_json;  // one JSON object
+    std::string args_json;  // one JSON object; for a binary call, the raw request body
+    // A call POSTed to "/__binary/<name>": an ok reply goes back as raw bytes.
+    bool binary = false;
     // A channel id of the arguments ({"$channel": N}) turned into a channel; nullptr when
     // the id cannot name one (see shell/page_channels.h).
     std::function<std::shared_ptr<Channel>(std::int64_t id)> open_channel;

@@ -85,15 +85,18 @@ export function runDirectly(env, timeoutMs = 60000) {
   });
 }
 
-// The program under WebDriver. A wrapper records its process id and exit status in files.
-export async function launch({ env = {} } = {}) {
+// The program under WebDriver. A wrapper records its process id and exit status in files;
+// `programEnv` is set for the program alone (not for the driver).
+export async function launch({ env = {}, programEnv = {} } = {}) {
   const dirs = freshHome();
   const statusFile = path.join(dirs.home, "exit-status");
   const pidFile = path.join(dirs.home, "program-pid");
   const wrapper = path.join(dirs.home, "run-program.sh");
   writeFileSync(
     wrapper,
-    `#!/bin/sh\n"${program}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
+    `#!/bin/sh\n${Object.entries(programEnv)
+      .map(([name, value]) => `export ${name}="${value}"\n`)
+      .join("")}"${program}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
   );
   chmodSync(wrapper, 0o755);
 

@@ -1,6 +1,7 @@
 // korvanqx-drive: runs the program's commands without the window, one JSON request per
 // line on stdin, one JSON line per reply and per channel message on stdout.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "commands/dispatch.h"
 #include "commands/state.h"
 #include "json/json.h"
+#include "json/members.h"
 
 namespace {
 
@@ -72,12 +74,10 @@ struct Request {
     std::string args_json;
 };
 
-Result<Request> parse_request(const std::string& line) {
-    Result<json::Value> parsed = json::parse(line);
-    if (!parsed) return std::move(parsed).error();
-    const json::Value* id = parsed->find("id");
-    const json::Value* command = parsed->find("cmd");
-    const json::Value* args = parsed->find("args");
+Result<Request> request_from(const json::Value& parsed) {
+    const json::Value* id = parsed.find("id");
+    const json::Value* command = parsed.find("cmd");
+    const json::Value* args = parsed.find("args");
     if (command == nullptr || command->kind() != json::Value::Kind::String)
         return AppError::other("a request needs \"cmd\" with a command name");
     return Request{
@@ -85,6 +85,37 @@ Result<Request> parse_request(const std::string& line) {
         .command = command->as_string(),
         .args_json = args != nullptr ? json::to_compact_text(*args) : "{}",
     };
+}
+
+// A request line may carry a recording of tens of megabytes in "args": its text is handed
+// on as it stands (the command reads it), instead of being parsed here and written again.
+// The member "args" of a request line: the only one, else nothing.
+const json::MemberText* sole_args(const std::vector<json::MemberText>& members) {
+    const auto named_args = [](const json::MemberText& member) { return member.key == "args"; };
+    if (std::ranges::count_if(members, named_args) != 1) return nullptr;
+    return &*std::ranges::find_if(members, named_args);
+}
+
+// A request line may carry a recording of tens of megabytes in "args": its text is handed
+// on as it stands (the command reads it), instead of being parsed here and written again.
+Result<Request> parse_request(const std::string& line) {
+    std::optional<std::vector<json::MemberText>> members = json::member_texts(line);
+    const json::MemberText* args = members ? sole_args(*members) : nullptr;
+    if (args == nullptr || !json::check_member_text(args->text)) {
+        Result<json::Value> parsed = json::parse(line);
+        if (!parsed) return std::move(parsed).error();
+        return request_from(*parsed);
+    }
+    json::Object head;
+    for (const json::MemberText& member : *members) {
+        if (&member == args) continue;
+        Result<json::Value> value = json::parse_member_text(member.text);
+        if (!value) return std::move(value).error();
+        head.emplace_back(member.key, std::move(*value));
+    }
+    Result<Request> request = request_from(json::Value(std::move(head)));
+    if (request) request->args_json = std::string(args->text);
+    return request;
 }
 
 void serve(AppState& app, LineOutput& output, PendingReplies& pending, const Request& request) {
@@ -118,6 +149,8 @@ int main() {
     bool exit_requested = false;
     app.request_exit = [&exit_requested] { exit_requested = true; };
 
+    // Without this, every character of a line passes through C stdio one by one.
+    std::ios::sync_with_stdio(false);
     std::string line;
     while (!exit_requested && std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

@@ -3,6 +3,7 @@
 // never fails on them. Run: node tests/e2e/bench/page.mjs (program built first).
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import { By } from "../../peers/node_modules/selenium-webdriver/index.js";
 import { launch } from "../harness.mjs";
 import { createSimProject, inPage, startCurrentTrace, waitFor } from "../page_flows.mjs";
@@ -56,7 +57,7 @@ const installRedrawProbe = (app) =>
      return null;`,
   );
 
-async function streamingFigures(app) {
+export async function streamingFigures(app) {
   const { traceId } = await createSimProject(app, { name: "Bench stream", rateMs: 20, extraSignals: 1 });
   await startCurrentTrace(app);
   await waitFor("the stream", () => inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.lastTs != null;`, traceId));
@@ -114,7 +115,7 @@ async function streamingFigures(app) {
   };
 }
 
-async function restoreFigures(app) {
+export async function restoreFigures(app) {
   const { traceId } = await createSimProject(app, { name: "Bench restore", extraSignals: 1 });
   const keys = await inPage(
     app,
@@ -135,9 +136,9 @@ async function restoreFigures(app) {
     app,
     `const traceId = args[0];
      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-     const load = kqx.commandApi.loadTraceData;
+     const load = kqx.recordingApi.load;
      let answered = null;
-     kqx.commandApi.loadTraceData = async (...callArgs) => {
+     kqx.recordingApi.load = async (...callArgs) => {
        const data = await load(...callArgs);
        answered = performance.now();
        return data;
@@ -153,13 +154,9 @@ async function restoreFigures(app) {
      await frame();
      await frame();
      const drawn = performance.now();
-     const redrawn = window.__redraws.find(({ start }) => start >= restored)?.end ?? NaN;
-     kqx.commandApi.loadTraceData = load;
-     const text = JSON.stringify(kqx.useSessions.getState().sessions[traceId].retained.reactor_temp.toArray());
-     const parseStart = performance.now();
-     JSON.parse(text);
-     const parseMs = (performance.now() - parseStart) * 8;
-     return { appearMs: drawn - t0, answerMs: answered - t0, pageMs: redrawn - answered, parseMs };`,
+     const redrawn = window.__redraws.find(({ start }) => start >= answered)?.end ?? NaN;
+     kqx.recordingApi.load = load;
+     return { appearMs: drawn - t0, answerMs: answered - t0, pageMs: redrawn - answered };`,
     traceId,
   );
 
@@ -192,26 +189,31 @@ async function restoreFigures(app) {
   return { ...restore, clickMs: probe.shown - probe.down, clickPlacedMs: probe.placed - probe.down, clickRedrawnMs: probe.redrawn - probe.down };
 }
 
-const app = await launch();
-try {
-  await waitFor("projects", () => inPage(app, `return kqx.useProjects.getState().initialized;`));
-  const stream = await streamingFigures(app);
-  console.log(
-    `live chart, 8 variables at 20 ms, 60 s window: frame interval p50 ${stream.frameP50.toFixed(1)} ms, ` +
-      `p95 ${stream.frameP95.toFixed(1)} ms; ${stream.batches} batches in 10 s, ${stream.dropped} gaps over 30 ms, ` +
-      `newest batch shown ${stream.lagP95} ms after its time (p95); ${stream.redraws} redraws, each ` +
-      `p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms; ` +
-      `${stream.windowPoints} points per variable in the window; ${stream.frames} frames; the web process used ` +
-      `${stream.cpuPerSecond.toFixed(0)} ms CPU per second, its page thread ${stream.pageThreadPerFrame.toFixed(1)} ms per frame`,
-  );
-  const restore = await restoreFigures(app);
-  console.log(
-    `restored recording 8 x 100,000 points: drawn ${restore.appearMs.toFixed(0)} ms after selection ` +
-      `(load_trace_data answered after ${restore.answerMs.toFixed(0)} ms, of it about ${restore.parseMs.toFixed(0)} ms ` +
-      `parsing the reply in the page; the chart was redrawn ${restore.pageMs.toFixed(0)} ms after the answer); ` +
-      `measure-mode click (from the button press): cursor placed after ${restore.clickPlacedMs.toFixed(0)} ms, ` +
-      `redrawn after ${restore.clickRedrawnMs.toFixed(0)} ms, shown after ${restore.clickMs.toFixed(0)} ms`,
-  );
-} finally {
-  await app.stop();
+// Run directly, it prints its figures; the benchmark of all recording goals imports its parts.
+if (import.meta.url === pathToFileURL(process.argv[1]).href) await main();
+
+async function main() {
+  const app = await launch();
+  try {
+    await waitFor("projects", () => inPage(app, `return kqx.useProjects.getState().initialized;`));
+    const stream = await streamingFigures(app);
+    console.log(
+      `live chart, 8 variables at 20 ms, 60 s window: frame interval p50 ${stream.frameP50.toFixed(1)} ms, ` +
+        `p95 ${stream.frameP95.toFixed(1)} ms; ${stream.batches} batches in 10 s, ${stream.dropped} gaps over 30 ms, ` +
+        `newest batch shown ${stream.lagP95} ms after its time (p95); ${stream.redraws} redraws, each ` +
+        `p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms; ` +
+        `${stream.windowPoints} points per variable in the window; ${stream.frames} frames; the web process used ` +
+        `${stream.cpuPerSecond.toFixed(0)} ms CPU per second, its page thread ${stream.pageThreadPerFrame.toFixed(1)} ms per frame`,
+    );
+    const restore = await restoreFigures(app);
+    console.log(
+      `restored recording 8 x 100,000 points: drawn ${restore.appearMs.toFixed(0)} ms after selection ` +
+        `(the recording was loaded and decoded after ${restore.answerMs.toFixed(0)} ms; ` +
+        `the chart was redrawn ${restore.pageMs.toFixed(0)} ms after that); ` +
+        `measure-mode click (from the button press): cursor placed after ${restore.clickPlacedMs.toFixed(0)} ms, ` +
+        `redrawn after ${restore.clickRedrawnMs.toFixed(0)} ms, shown after ${restore.clickMs.toFixed(0)} ms`,
+    );
+  } finally {
+    await app.stop();
+  }
 }

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { WireHead } from "../api/recordingWire";
 import type { AppSettings, Project, SourceConfig, Trace, TraceData, Variable } from "../api/types";
-import { callsOf, handle, invoke, requestClose, resetShell } from "../testing/fakeShell";
+import { binaryCallsOf, callsOf, handle, invoke, loadAnswer, requestClose, resetShell } from "../testing/fakeShell";
 
 vi.mock("../shell", () => import("../testing/fakeShell"));
 
@@ -46,10 +47,13 @@ function fakeCore(settings: Partial<AppSettings>, ...projects: Project[]) {
   handle("get_app_info", () => ({ name: "KorvanQX", version: "0.1.0", identifier: "com.korvan.qx", commit: "0000000" }));
   handle("list_measures", () => []);
   handle("check_for_updates", () => ({ ...defaults, currentVersion: "0.1.0" }));
-  handle("load_trace_data", ({ traceId }) => recordings.get(traceId as string) ?? null);
-  handle("save_trace_data", () => null);
+  handle("load_recording", ({ head }) => loadAnswer(recordings.get(traceOf(head))));
+  handle("save_recording", () => true);
   handle("exit_app", () => null);
 }
+
+const traceOf = (head: unknown) => (head as WireHead).traceId as string;
+const savedTraces = () => binaryCallsOf("save_recording").map(({ head }) => head.traceId);
 
 const settle = async () => {
   for (let i = 0; i < 20; i++) await Promise.resolve();
@@ -232,8 +236,8 @@ describe("recording restore", () => {
   it("drops an answer for a trace that is no longer current", async () => {
     withRecording();
     let answer!: () => void;
-    handle("load_trace_data", ({ traceId }) =>
-      traceId === "a1" ? new Promise((resolve) => (answer = () => resolve(recording))) : null,
+    handle("load_recording", ({ head }) =>
+      traceOf(head) === "a1" ? new Promise((resolve) => (answer = () => resolve(loadAnswer(recording)))) : null,
     );
     stop = startAppFlows();
     await settle();
@@ -245,7 +249,7 @@ describe("recording restore", () => {
 
   it("ignores a failing load", async () => {
     withRecording();
-    handle("load_trace_data", () => Promise.reject({ Io: "gone" }));
+    handle("load_recording", () => Promise.reject({ Io: "gone" }));
     stop = startAppFlows();
     await settle();
     expect(session("a1")).toBeUndefined();
@@ -266,14 +270,14 @@ describe("background saves", () => {
     useSessions.getState().setLive("stopped", false);
     stop = startAppFlows();
     await vi.advanceTimersByTimeAsync(4999);
-    expect(callsOf("save_trace_data")).toEqual([]);
+    expect(savedTraces()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(callsOf("save_trace_data").map((call) => call.traceId)).toEqual(["live"]);
+    expect(savedTraces()).toEqual(["live"]);
     await vi.advanceTimersByTimeAsync(5000);
-    expect(callsOf("save_trace_data")).toHaveLength(2);
+    expect(savedTraces()).toHaveLength(2);
     stop();
     await vi.advanceTimersByTimeAsync(10_000);
-    expect(callsOf("save_trace_data")).toHaveLength(2);
+    expect(savedTraces()).toHaveLength(2);
   });
 
   it("a close request saves every session and then exits", async () => {
@@ -284,7 +288,7 @@ describe("background saves", () => {
     useSessions.getState().setLive("t2", false);
     stop = startAppFlows();
     await expect(requestClose()).resolves.toBe(true);
-    expect(callsOf("save_trace_data").map((call) => call.traceId)).toEqual(["t1", "t2"]);
+    expect(savedTraces()).toEqual(["t1", "t2"]);
     expect(callsOf("exit_app")).toHaveLength(1);
   });
 
@@ -292,7 +296,7 @@ describe("background saves", () => {
     vi.useFakeTimers();
     fakeCore({});
     liveSession("t1");
-    handle("save_trace_data", () => new Promise(() => {}));
+    handle("save_recording", () => new Promise(() => {}));
     stop = startAppFlows();
     const closing = requestClose();
     await vi.advanceTimersByTimeAsync(1999);

@@ -1,6 +1,7 @@
 // What the page runs for its whole life beside drawing: the loads, the theme,
 // the initial selection, restoring recordings, autosave and the close request.
 import { commandApi } from "../api/commands";
+import { recordingApi } from "../api/recordings";
 import type { Trace } from "../api/types";
 import { variableKey } from "../lib/variableKey";
 import { appWindow } from "../shell";
@@ -10,7 +11,7 @@ import { currentTraceOf, useProjects } from "../stores/projects";
 import { useSessions, type SessionVariable } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { useUpdateStatus } from "../stores/updateStatus";
-import { saveAllSnapshots, saveSnapshot } from "../stream/snapshots";
+import { markHeldByCore, saveAllSnapshots, saveSnapshot } from "../stream/snapshots";
 import { sourceRateMs, sourceWindowSecs } from "../stream/sourceTiming";
 import { applyTheme } from "../theme/applyTheme";
 
@@ -84,20 +85,28 @@ function sessionVariablesOf(trace: Trace): SessionVariable[] {
 const currentTrace = () => currentTraceOf(useProjects.getState().current, useProjects.getState().selectedTraceId);
 
 async function restoreRecording(trace: Trace): Promise<void> {
-  let data;
+  let loaded;
   try {
-    data = await commandApi.loadTraceData(trace.id);
+    loaded = await recordingApi.load(trace.id);
   } catch {
     return; // the trace shows whatever its session holds
   }
-  if (currentTrace() !== trace || !data) return;
+  if (currentTrace() !== trace || !loaded) return;
   const session = useSessions.getState().sessions[trace.id];
   const recorded = session && Object.values(session.retained).some((points) => points.length > 0);
   // What is in memory is newer than the file.
   if (session?.live || recorded) return;
   useSessions
     .getState()
-    .restoreSession(trace.id, sessionVariablesOf(trace), sourceRateMs(trace.source), sourceWindowSecs(trace.source) * 1000, data);
+    .restoreSession(
+      trace.id,
+      sessionVariablesOf(trace),
+      sourceRateMs(trace.source),
+      sourceWindowSecs(trace.source) * 1000,
+      loaded.data,
+    );
+  // The core holds what was just loaded: a later save sends only what is added.
+  markHeldByCore(trace.id, loaded.ids);
 }
 
 function restoreOnSelection(): Teardown {

@@ -43,13 +43,8 @@ function settle<T>(ok: boolean, json: string): T {
   return value as T;
 }
 
-/** Calls a core command; rejects with the rejection value (an error object or a text). */
-export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const response = await fetch(`/__invoke/${encodeURIComponent(cmd)}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(args),
-  });
+/** Settles a reply that is no raw bytes: a JSON body, or a ticket for one parked in the shell. */
+async function settleReply<T>(cmd: string, response: Response): Promise<T> {
   const reply = response.headers.get("Kqx-Reply");
   const body = await response.text();
   if (reply === "ok" || reply === "error") return settle<T>(reply === "ok", body);
@@ -63,6 +58,23 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
     return settle<T>(parked.ok, parked.json);
   }
   throw `the shell answered ${cmd} with status ${response.status}`;
+}
+
+/** Calls a core command; rejects with the rejection value (an error object or a text). */
+export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const response = await fetch(`/__invoke/${encodeURIComponent(cmd)}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(args),
+  });
+  return settleReply<T>(cmd, response);
+}
+
+/** Calls a binary command of the core: raw bytes in, raw bytes back; rejects like `invoke`. */
+export async function invokeBinary(cmd: string, body: ArrayBuffer): Promise<ArrayBuffer> {
+  const response = await fetch(`/__binary/${encodeURIComponent(cmd)}`, { method: "POST", body });
+  if (response.headers.get("Kqx-Reply") === "ok") return response.arrayBuffer();
+  return settleReply<never>(cmd, response);
 }
 
 type ChannelBatch = { id: number; first: number; messages: string; closed: boolean };

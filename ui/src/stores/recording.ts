@@ -9,19 +9,37 @@ import type { Point } from "../api/types";
 export class RecordedPoints {
   private items: Point[];
   private head = 0;
+  private appended: number;
 
   constructor(
     readonly capacity: number,
     points: Point[] = [],
   ) {
     this.items = points;
+    this.appended = points.length;
   }
 
   get length(): number {
     return this.items.length - this.head;
   }
 
+  /** How many points were ever appended, the starting ones included: the index after the newest. */
+  get end(): number {
+    return this.appended;
+  }
+
+  /** The index of the oldest point still held, counted like `end`. */
+  get start(): number {
+    return this.appended - this.length;
+  }
+
+  /** The points from index `from` (counted like `end`) to the newest. */
+  pointsFrom(from: number): Point[] {
+    return this.items.slice(this.head + Math.max(0, from - this.start));
+  }
+
   push(point: Point): void {
+    this.appended += 1;
     this.items.push(point);
     if (this.length > this.capacity) this.head = this.items.length - this.capacity;
     if (this.head >= this.capacity) {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DataEvent, Project, SourceConfig, Trace, TraceData, VariableMeta } from "../api/types";
-import { Channel, callsOf, handle, resetShell } from "../testing/fakeShell";
+import { Channel, binaryCallsOf, callsOf, handle, resetShell } from "../testing/fakeShell";
 
 vi.mock("../shell", () => import("../testing/fakeShell"));
 
@@ -33,7 +33,7 @@ beforeEach(() => {
   resetShell();
   handle("start_stream", () => null);
   handle("stop_stream", () => null);
-  handle("save_trace_data", () => null);
+  handle("save_recording", () => true);
   useSessions.setState({ sessions: {} });
   useStreamLog.setState({ entries: {} });
   warn = vi.spyOn(console, "warn").mockImplementation(() => {});
@@ -139,8 +139,11 @@ describe("stop", () => {
     await stop("t1");
     expect(callsOf("stop_stream")).toEqual([{ traceId: "t1" }]);
     expect(session("t1").live).toBe(false);
-    await vi.waitFor(() => expect(callsOf("save_trace_data")).toHaveLength(1));
-    expect(callsOf("save_trace_data")[0]).toEqual({ traceId: "t1", data: { lastTs: 7, refA: null, refB: null, buffers: { a: [[7, 2]] } } });
+    await vi.waitFor(() => expect(binaryCallsOf("save_recording")).toHaveLength(1));
+    expect(binaryCallsOf("save_recording")[0]).toEqual({
+      head: { traceId: "t1", lastTs: 7, refA: null, refB: null, series: [{ key: "a", id: expect.any(String), start: 0, from: 0, count: 1 }] },
+      points: [[[7, 2]]],
+    });
   });
 
   it("saves all the same when the core fails to stop", async () => {
@@ -149,7 +152,7 @@ describe("stop", () => {
     handle("stop_stream", () => Promise.reject({ Other: "nope" }));
     await stop("t1");
     expect(session("t1").live).toBe(false);
-    await vi.waitFor(() => expect(callsOf("save_trace_data")).toHaveLength(1));
+    await vi.waitFor(() => expect(binaryCallsOf("save_recording")).toHaveLength(1));
   });
 
   it("before the first batch saves nothing", async () => {
@@ -157,7 +160,7 @@ describe("stop", () => {
     send(0, { event: "metadata", variables: [meta("a")] });
     await stop("t1");
     await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(callsOf("save_trace_data")).toEqual([]);
+    expect(binaryCallsOf("save_recording")).toEqual([]);
   });
 
   it("keeps applying a batch that arrives after the stop", async () => {
@@ -201,25 +204,25 @@ describe("snapshots", () => {
 
   it("saveSnapshot without a session resolves at once and sends nothing", async () => {
     await saveSnapshot("t");
-    expect(callsOf("save_trace_data")).toEqual([]);
+    expect(binaryCallsOf("save_recording")).toEqual([]);
   });
 
   it("saveSnapshot resolves after a failed save and warns", async () => {
     restore("t", { lastTs: 1, refA: null, refB: null, buffers: { a: [[1, 1]] } });
-    handle("save_trace_data", () => Promise.reject({ Io: "read-only file system" }));
+    handle("save_recording", () => Promise.reject({ Io: "read-only file system" }));
     await saveSnapshot("t");
     expect(warn).toHaveBeenCalledWith("failed to save trace data", "read-only file system");
   });
 
   it("saveAllSnapshots issues every save before waiting for any", async () => {
     const pending: (() => void)[] = [];
-    handle("save_trace_data", () => new Promise<void>((resolve) => pending.push(resolve)));
+    handle("save_recording", () => new Promise<boolean>((resolve) => pending.push(() => resolve(true))));
     for (const id of ["t1", "t2", "t3"]) restore(id, { lastTs: 1, refA: null, refB: null, buffers: { a: [[1, 1]] } });
     useSessions.getState().setLive("empty", false);
     let settled = false;
     const all = saveAllSnapshots().then(() => (settled = true));
     await vi.waitFor(() => expect(pending).toHaveLength(3));
-    expect(callsOf("save_trace_data").map((call) => call.traceId)).toEqual(["t1", "t2", "t3"]);
+    expect(binaryCallsOf("save_recording").map((call) => call.head.traceId)).toEqual(["t1", "t2", "t3"]);
     pending.slice(0, 2).forEach((resolve) => resolve());
     await Promise.resolve();
     expect(settled).toBe(false);

@@ -1,0 +1,44 @@
+// Recordings in their binary form: a save carries only what changed since the core last
+// wrote the trace's file, and a load comes back without any JSON text for its points.
+import { invokeBinary } from "../shell";
+import { errorText } from "./commands";
+import { decodeRecording, encodeRecording, type WireMessage } from "./recordingWire";
+import type { TraceData } from "./types";
+
+export interface LoadedRecording {
+  data: TraceData;
+  /** The series id the core keeps for each key, so the next save can continue them. */
+  ids: Record<string, string>;
+}
+
+async function call(command: string, message: WireMessage): Promise<ArrayBuffer> {
+  try {
+    return await invokeBinary(command, encodeRecording(message));
+  } catch (reason) {
+    throw errorText(reason);
+  }
+}
+
+export const recordingApi = {
+  /** True once the file holds the recording; false when the core needs it whole. */
+  saveChange: async (traceId: string, change: WireMessage): Promise<boolean> => {
+    const reply = await call("save_recording", { ...change, head: { ...change.head, traceId } });
+    return JSON.parse(new TextDecoder().decode(reply)) === true;
+  },
+  /** The saved recording, or null when the trace has none. */
+  load: async (traceId: string): Promise<LoadedRecording | null> => {
+    const reply = await call("load_recording", {
+      head: { traceId, lastTs: null, refA: null, refB: null, series: [] },
+      points: [],
+    });
+    if (reply.byteLength === 0) return null;
+    const { head, points } = decodeRecording(reply);
+    const buffers: TraceData["buffers"] = {};
+    const ids: Record<string, string> = {};
+    head.series.forEach(({ key, id }, i) => {
+      buffers[key] = points[i];
+      ids[key] = id;
+    });
+    return { data: { lastTs: head.lastTs, refA: head.refA, refB: head.refB, buffers }, ids };
+  },
+};
