@@ -101,16 +101,11 @@ int main(int argc, char** argv) {
         state->request_exit = [&app] { app.exit(0); };
         return success();
     };
-    hooks.dispatch = [&state](shell::Invocation call) {
-        const auto dispatch = call.binary ? dispatch_binary_command : dispatch_command;
-        dispatch(*state, CommandCall{
-                             .name = std::move(call.name),
-                             .args_json = std::move(call.args_json),
-                             .open_channel = std::move(call.open_channel),
-                             .reply = [reply = std::move(call.reply)](CommandReply answer) {
-                                 reply(answer.ok, std::move(answer.json));
-                             },
-                         });
+    hooks.dispatch = [&state](CommandCall call) {
+        if (call.binary)
+            dispatch_binary_command(*state, std::move(call));
+        else
+            dispatch_command(*state, std::move(call));
     };
 
     shell::AppConfig config = build_context_on_own_thread();
