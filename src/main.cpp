@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     };
     const auto exit_code = shell::run_application(std::move(config), std::move(hooks), options);
     if (!exit_code) fail_startup(exit_code.error().text());
-    // Running tasks are not waited for: the process ends with the loop's exit code.
+    // Running tasks are cancelled and end (within a short grace period) before the process does.
+    state.reset();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(*exit_code);

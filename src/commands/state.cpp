@@ -5,6 +5,7 @@
 
 #include "base/app_dirs.h"
 #include "base/file_io.h"
+#include "base/logging.h"
 
 std::optional<runtime::CancellationToken> TaskTokens::insert(const Uuid& id, runtime::CancellationToken token) {
     std::lock_guard lock(mutex_);
@@ -46,10 +47,21 @@ AppState::AppState(std::filesystem::path data_dir, MeasureStore measures, Settin
       // A host that installs no exit of its own still ends the process as asked.
       request_exit([] { std::exit(0); }) {}
 
+namespace {
+
+// Before anything is saved: a save killed at the wrong moment left its temporary file.
+void remove_files_of_interrupted_saves(const std::filesystem::path& data_dir) {
+    if (const std::size_t removed = file_io::remove_stale_temporary_files(data_dir); removed > 0)
+        logging::target("korvanqx_lib::file_io")->info("removed {} temporary files of interrupted saves", removed);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<AppState>> prepare_app_state() {
     Result<std::filesystem::path> data_dir = app_dirs::data_dir();
     if (!data_dir) return std::move(data_dir).error();
     if (auto created = file_io::create_directories(*data_dir); !created) return std::move(created).error();
+    remove_files_of_interrupted_saves(*data_dir);
     Result<MeasureStore> measures = MeasureStore::open(*data_dir);
     if (!measures) return std::move(measures).error();
     if (auto created = file_io::create_directories(*data_dir / "trace-data"); !created)

@@ -67,6 +67,7 @@ struct AppState {
     runtime::Runtime runtime{2};
 };
 
-// Resolves the data directory by the XDG rules and prepares it: creates it, seeds
-// "measures.json", creates "trace-data" and builds the stores. The first failure is returned.
+// Resolves the data directory by the XDG rules and prepares it: creates it, removes the
+// temporary files of saves that were killed, seeds "measures.json", creates "trace-data"
+// and builds the stores. The first failure is returned.
 [[nodiscard]] Result<std::unique_ptr<AppState>> prepare_app_state();

@@ -4,9 +4,11 @@
 // Every task runs on a strand of its own, so one task's coroutines never run in parallel
 // with each other, while different tasks use all workers.
 
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -38,7 +40,9 @@ class Runtime {
 public:
     // worker_threads 0: one per processor.
     explicit Runtime(std::size_t worker_threads = 0, std::size_t max_blocking_threads = 512);
-    // Stops the workers; unfinished tasks are dropped, running blocking jobs are waited for.
+    // Cancels the tasks that have not ended, as a lost race does: each is abandoned at the
+    // wait it is in and unwinds. Then stops the workers once the tasks have ended (or a
+    // short grace period has passed); running blocking jobs are waited for.
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -72,9 +76,17 @@ private:
         }
     }
 
+    void task_ended();
+    void cancel_tasks();
+
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
     std::vector<std::thread> workers_;
+    // Cancelled at shut-down: every spawned task races against it.
+    CancellationToken shutting_down_;
+    std::mutex tasks_mutex_;
+    std::condition_variable tasks_ended_;
+    std::size_t unfinished_tasks_ = 0;
 };
 
 }  // namespace runtime

@@ -64,6 +64,7 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Everything the process wrote to stderr so far (its log).
     std::string log() const {
