@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <optional>
 #include <signal.h>
 #include <system_error>
@@ -90,11 +89,10 @@ Result<std::filesystem::path> follow_links(std::filesystem::path path) {
     return AppError::from_errno(ELOOP);
 }
 
-// "<target>.tmp-<pid>-<n>", the form remove_stale_temporary_files knows. The count starts
-// anywhere, so a process that gets the PID of a killed one rarely meets its names.
+// "<target>.tmp-<pid>-<n>", the form remove_stale_temporary_files knows. A process with
+// the PID of a killed one meets that one's names; take_free_name passes them over.
 std::string temporary_name(const std::string& target_name) {
-    static std::atomic<unsigned> counter{
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    static std::atomic<unsigned> counter{0};
     return target_name + std::string(temporary_marker) + std::to_string(::getpid()) + "-" +
            std::to_string(counter.fetch_add(1));
 }

@@ -102,6 +102,31 @@ TEST_F(DispatchTest, ARequestLineThatIsNoJsonGetsAnAnswerAndTheDriverGoesOn) {
     EXPECT_EQ(drive.call("list_projects"), "{\"id\":1,\"ok\":[]}");
 }
 
+TEST_F(DispatchTest, AKeyRepeatedInARequestLineTakesItsLaterValueAsEverywhereElse) {
+    struct {
+        const char* line;
+        const char* reply_start;
+    } const cases[] = {
+        {R"({"id":1,"cmd":"get_app_info","cmd":"list_projects"})", R"({"id":1,"ok":[]})"},
+        {R"({"id":2,"cmd":"list_projects","cmd":"get_app_info"})", R"({"id":2,"ok":{"name":"KorvanQX",)"},
+        {R"({"id":3,"cmd":"get_app_info","c\u006dd":"list_projects"})", R"({"id":3,"ok":[]})"},
+        {R"({"id":4,"id":5,"cmd":"list_projects"})", R"({"id":5,"ok":[]})"},
+        {R"({"id":6,"cmd":"create_project","args":{"name":"first"},"args":{"name":"second"}})",
+         R"({"id":6,"ok":{"id":")"},
+        {R"({"id":7,"cmd":"list_projects","cmd":7})", R"({"id":null,"err":"invalid request: )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        drive.send_line(c.line);
+        const std::optional<std::string> reply = drive.process().read_line();
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->starts_with(c.reply_start)) << *reply;
+    }
+    json::Value projects = DriveSession::parse(DriveSession::ok_of(drive.call("list_projects")));
+    ASSERT_EQ(projects.as_array().size(), 1u);
+    EXPECT_EQ(projects.as_array()[0].find("name")->as_string(), "second");
+}
+
 TEST_F(DispatchTest, TheDriverEndsAtEndOfInputAfterPendingRepliesAndAtExitApp) {
     drive.send_line(std::string("{\"id\":1,\"cmd\":\"start_stream\",\"args\":{\"channel\":{\"$channel\":1},") +
                     "\"projectId\":\"" + unknown_uuid + "\",\"traceId\":\"" + unknown_uuid + "\"}}");

@@ -213,4 +213,17 @@ TEST_F(PreviewCommandTest, ASilentDeviceEndsAfterTheTwentySecondWindow) {
     EXPECT_EQ(drive.message(1, 100ms), std::nullopt);
 }
 
+// The program's end cancels what still runs: under AddressSanitizer a capture left parked
+// at exit showed as leaked memory and exit status 1.
+TEST_F(PreviewCommandTest, ExitAppDuringACaptureEndsTheDriverWithStatusZeroAndNoLeak) {
+    TelegramDevice device;
+    start_preview(1, session_a, device.port(), 20000);
+    device.accept();
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(drive.call("exit_app"), "{\"id\":1,\"ok\":null}");
+    EXPECT_EQ(drive.process().wait_exit(), 0) << drive.process().log();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    EXPECT_EQ(drive.process().log().find("LeakSanitizer"), std::string::npos) << drive.process().log();
+}
+
 }  // namespace

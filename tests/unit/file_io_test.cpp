@@ -2,6 +2,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "base/file_io.h"
@@ -53,4 +57,44 @@ TEST(FileIo, FileWithoutKnownSizeIsReadWhole) {
     ASSERT_TRUE(status.ok());
     EXPECT_NE(status->find("Name:"), std::string::npos);
     EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+}
+
+// Root passes over permission bits, so the write is tried in a child process that gives
+// them back (as the user nobody) when the test runs as root.
+TEST(FileIo, ADirectoryWithoutWritePermissionRefusesTheWriteAndStaysEmpty) {
+    TempDir dir;
+    const auto locked = dir.path() / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(locked, std::filesystem::perms(0555));
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(2);
+        const auto written = file_io::write_atomically(locked / "out.trc", "content");
+        ::_exit(!written && written.error() == AppError::from_errno(EACCES) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become nobody, 1: the write did not fail with EACCES";
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+}
+
+TEST(FileIo, APathWithANulByteIsRefusedAndNothingIsTouched) {
+    TempDir dir;
+    const std::filesystem::path cut_short = dir.path() / "a.json";
+    const std::filesystem::path with_nul = cut_short.string() + std::string(1, '\0') + ".ignored";
+    std::ofstream(cut_short) << "kept";
+    const AppError refused = AppError::io("path contains a NUL byte");
+    EXPECT_EQ(file_io::write_atomically(with_nul, "new").error(), refused);
+    EXPECT_EQ(file_io::read_all(with_nul).error(), refused);
+    EXPECT_EQ(file_io::remove_if_exists(with_nul).error(), refused);
+    EXPECT_EQ(file_io::create_directories(with_nul).error(), refused);
+    EXPECT_EQ(*file_io::read_all(cut_short), "kept");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1);
 }

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -179,17 +181,14 @@ TEST_F(HostilePathTest, ExportToADeviceWritesIntoItAndKeepsTheNode) {
 TEST_F(HostilePathTest, ExportToAPipeHandsTheFileToItsReader) {
     const fs::path pipe = drive.home() / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    std::string received;
-    std::thread reader([&] { received = DriveSession::read_file(pipe); });
-    // The reader opens the pipe some time after it starts; until then the export finds none.
-    std::string reply;
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        reply = export_to(pipe.string(), "through a pipe");
-        if (DriveSession::ok_of(reply) == "null") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    reader.join();
-    EXPECT_EQ(DriveSession::ok_of(reply), "null");
+    // The reader is there before the export; the small file fits in the pipe's buffer.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(DriveSession::ok_of(export_to(pipe.string(), "through a pipe")), "null");
+    std::string received(65536, '\0');
+    const ssize_t count = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    received.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
     EXPECT_TRUE(is_trace_file_named(received, "through a pipe")) << received;
     EXPECT_TRUE(S_ISFIFO(status_of(pipe).st_mode));
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -219,4 +220,27 @@ TEST(Runtime, SpawnedTaskReportsItsEnd) {
     go.cancel();
     rt.block_on(handle.wait());
     EXPECT_TRUE(handle.is_finished());
+}
+
+TEST(Runtime, ShutDownCancelsATaskStillWaitingAndItUnwinds) {
+    // Without the cancellation the task would stay parked on the token for good, the token
+    // and the task's frame holding each other.
+    CancellationToken never;
+    std::promise<void> waiting;
+    auto unwound = std::make_shared<std::atomic<bool>>(false);
+    {
+        Runtime rt(2);
+        rt.spawn([](CancellationToken never, std::promise<void>& waiting,
+                    std::shared_ptr<std::atomic<bool>> unwound) -> asio::awaitable<void> {
+            struct MarkOnUnwind {
+                std::shared_ptr<std::atomic<bool>> unwound;
+                ~MarkOnUnwind() { *unwound = true; }
+            } const mark{std::move(unwound)};
+            waiting.set_value();
+            co_await never.wait();
+        }(never, waiting, unwound));
+        waiting.get_future().wait();
+    }
+    EXPECT_TRUE(*unwound);
+    EXPECT_FALSE(never.is_cancelled());
 }
