@@ -11,6 +11,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver clang libclang-rt-14-dev python3 openssl
   nodejs imagemagick
+  librsvg2-bin icnsutils icoutils gzip file dpkg-dev lintian desktop-file-utils x11-utils
 )
 
 missing=()

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The package suite: builds the Debian package from the optimised build, checks it with
+# dpkg-deb, lintian and desktop-file-validate, installs it with apt-get, starts the
+# installed program on a virtual display, purges it and checks that nothing is left.
+# Needs root (or sudo) for apt-get. Ends with "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+passed=0
+failed=0
+check() { # description command...
+  local what=$1; shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); echo "FAILED: $what"; return 1
+  fi
+}
+finish() { echo "$passed passed, $failed failed"; ((failed == 0)); exit; }
+
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# The test command's first stage has built this tree already; only the package is new.
+dir=build/release
+mkdir -p build
+if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$dir.package-configure.log" 2>&1 &&
+  cmake --build "$dir" --target deb -j "$(nproc)" >"$dir.package-build.log" 2>&1; }; then
+  tail -n 40 "$dir.package-configure.log" "$dir.package-build.log" 2>/dev/null
+  failed=1; finish
+fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+deb=$(ls "$dir"/packages/korvanqx_"$version"_*.deb 2>/dev/null | head -n 1)
+if [ -z "$deb" ]; then echo "no package korvanqx_${version}_*.deb in $dir/packages"; failed=1; finish; fi
+echo "package: $deb ($(stat -c %s "$deb") bytes)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# What the package says about itself.
+dpkg-deb --info "$deb" >"$work/info" && sed -n '/^ [A-Z][A-Za-z-]*:/p' "$work/info"
+field() { sed -n "s/^ $1: //p" "$work/info"; }
+check "the package is korvanqx at the program's version" test "$(field Package) $(field Version)" = "korvanqx $version"
+check "the changelog's latest entry is the program's version" \
+  test "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version"
+depends=$(field Depends)
+for needed in fonts-noto-core fonts-liberation2 libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libssl3; do
+  check "Depends names $needed" grep -qE "(^|, )$needed( |,|$)" <<<"$depends"
+done
+
+# What it installs, all under /usr: every entry, and the files alone.
+dpkg-deb --contents "$deb" | awk '{print $1, $6}' | sed 's| \./| /|' >"$work/listing"
+awk '{print $2}' "$work/listing" >"$work/contents"
+awk '$1 !~ /^d/ {print $2}' "$work/listing" >"$work/files"
+for path in /usr/bin/korvanqx /usr/share/applications/korvanqx.desktop \
+  /usr/share/icons/hicolor/32x32/apps/korvanqx.png /usr/share/icons/hicolor/128x128/apps/korvanqx.png \
+  /usr/share/icons/hicolor/128x128@2/apps/korvanqx.png /usr/share/doc/korvanqx/copyright \
+  /usr/share/doc/korvanqx/changelog.gz /usr/share/man/man1/korvanqx.1.gz; do
+  check "the package holds $path" grep -qxF "$path" "$work/files"
+done
+check "nothing outside /usr" test -z "$(grep -v '^/usr/' "$work/contents")"
+dpkg-deb -x "$deb" "$work/root"
+for size in 32x32:32 128x128:128 128x128@2:256; do
+  side=${size#*:}
+  check "the ${size%:*} icon is a ${side}-pixel PNG" \
+    grep -q "PNG image data, $side x $side, 8-bit/color RGBA" \
+    <(file "$work/root/usr/share/icons/hicolor/${size%:*}/apps/korvanqx.png")
+done
+# The installer icons for other systems, beside the package: each holds the three sizes.
+icons="$dir/packaging/icons"
+check "the ICO holds the 32, 128 and 256-pixel images" test "$(icotool --list "$icons/icon.ico" |
+  sed -nE 's/.*--width=([0-9]+) --height=\1 .*/\1/p' | sort -n | xargs)" = "32 128 256"
+check "the ICNS holds the 32, 128 and 256-pixel images" test "$(icns2png --list "$icons/icon.icns" |
+  sed -nE "s/^ *'(il32|it32|ic08)' ([0-9]+)x\2 32-bit icon.*/\2/p" | sort -n | xargs)" = "32 128 256"
+check "the program in the package is stripped" grep -q ", stripped" <(file -L "$work/root/usr/bin/korvanqx")
+check "desktop-file-validate accepts the desktop entry" \
+  desktop-file-validate "$work/root/usr/share/applications/korvanqx.desktop"
+lintian "$deb" >"$work/lintian" 2>&1
+cat "$work/lintian"
+check "lintian finds no error" test -z "$(grep '^E:' "$work/lintian")"
+
+# Installed as a user installs it, started as a user starts it, removed without a trace.
+$SUDO apt-get purge -y -q korvanqx >/dev/null 2>&1
+if ! $SUDO apt-get install -y -q --no-install-recommends "./$deb" >"$work/install.log" 2>&1; then
+  tail -n 30 "$work/install.log"
+fi
+check "apt-get installs the package" dpkg-query -W -f='${Status}' korvanqx | grep -q "install ok installed"
+check "the installed program is on PATH" test "$(command -v korvanqx)" = /usr/bin/korvanqx
+log="$work/installed-tests.log"
+KQX_PROGRAM=/usr/bin/korvanqx KQX_PACKAGE_VERSION="$version" xvfb-run -a -s "-screen 0 1920x1080x24" \
+  node --test --test-reporter=tap tests/package/ >"$log" 2>&1
+opened() { grep -qE '^# pass [1-9]' "$log" && grep -qxF '# fail 0' "$log"; }
+check "the installed program opens its window" opened || tail -n 40 "$log"
+$SUDO apt-get purge -y -q korvanqx >"$work/purge.log" 2>&1 || tail -n 30 "$work/purge.log"
+check "apt-get purges the package" test -z "$(dpkg-query -W -f='${Status}' korvanqx 2>/dev/null | grep -v not-installed)"
+# Shared directories stay; the package's files and its own documentation directory go.
+left=$(cat "$work/files" <(echo /usr/share/doc/korvanqx) | while read -r path; do [ -e "$path" ] && echo "$path"; done)
+check "nothing of the package is left" test -z "$left" || echo "left behind: $left"
+finish
