@@ -19,6 +19,7 @@
 #include "commands/dispatch.h"
 #include "commands/state.h"
 #include "json/json.h"
+#include "stores/recording_wire.h"
 
 namespace {
 
@@ -97,6 +98,23 @@ void BM_LoadFullRecording(benchmark::State& state) {
     state.counters["reply_MB"] = static_cast<double>(reply_size) / 1e6;
 }
 
+// The binary load the page uses on reopening: the file read and parsed, the reply encoded.
+void BM_LoadFullRecordingBinary(benchmark::State& state) {
+    if (CommandReply saved = call("save_trace_data", full_recording_args()); !saved.ok) state.SkipWithError("save failed");
+    const Uuid id = *Uuid::parse(trace_id);
+    const std::string request = recording_wire::encode(recording_wire::Head{id, {}, {}, {}, {}}, {});
+    std::size_t reply_size = 0;
+    for (auto _ : state) {
+        std::promise<CommandReply> replied;
+        dispatch_binary_command(app_state(), CommandCall{"load_recording", request, nullptr,
+                                                         [&replied](CommandReply r) { replied.set_value(std::move(r)); }});
+        CommandReply reply = replied.get_future().get();
+        if (!reply.ok || reply.json.empty()) state.SkipWithError("load failed");
+        reply_size = reply.json.size();
+    }
+    state.counters["reply_MB"] = static_cast<double>(reply_size) / 1e6;
+}
+
 // Counts messages and throws them away, as a page that keeps up would.
 class CountingChannel final : public Channel {
 public:
@@ -148,6 +166,7 @@ void BM_SimulatorStreamCpu(benchmark::State& state) {
 
 BENCHMARK(BM_SaveFullRecording)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadFullRecording)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadFullRecordingBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SimulatorStreamCpu)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -2,12 +2,17 @@
 // line on stdin, one JSON line per reply and per channel message on stdout.
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
+#include "base/large_buffer.h"
 #include "base/logging.h"
 #include "commands/dispatch.h"
 #include "commands/state.h"
@@ -64,6 +69,60 @@ private:
     std::size_t count_ = 0;
 };
 
+// Lines of standard input, read in large pieces into one buffer that is kept between lines:
+// a request may carry tens of megabytes, and growing a string piece by piece would put
+// every doubling on fresh pages.
+class LineReader {
+public:
+    // The next line without its newline, valid until the next call; false at the end of
+    // input (a last line without a newline still counts).
+    bool next(std::string_view& line) {
+        buffer_.erase(0, consumed_);
+        filled_ -= consumed_;
+        consumed_ = 0;
+        std::size_t scanned = 0;
+        for (;;) {
+            const void* newline = std::memchr(buffer_.data() + scanned, '\n', filled_ - scanned);
+            if (newline != nullptr) {
+                const auto end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
+                line = std::string_view(buffer_).substr(0, end);
+                consumed_ = end + 1;
+                return true;
+            }
+            scanned = filled_;
+            if (!fill()) {
+                line = std::string_view(buffer_).substr(0, filled_);
+                consumed_ = filled_;
+                return filled_ > 0;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t piece = 1 << 20;
+    // Address space only: pages are taken as lines fill them.
+    static constexpr std::size_t initial_capacity = std::size_t{64} << 20;
+
+    // Reads what the input has, into room made a piece at a time (a pipe gives 64 KiB a read).
+    bool fill() {
+        if (buffer_.capacity() < initial_capacity) reserve_large(buffer_, initial_capacity);
+        if (buffer_.size() - filled_ < piece / 4) {
+            if (buffer_.capacity() < buffer_.size() + piece) reserve_large(buffer_, 2 * buffer_.capacity());
+            buffer_.resize(buffer_.size() + piece);
+        }
+        ssize_t got = 0;
+        do got = ::read(STDIN_FILENO, buffer_.data() + filled_, buffer_.size() - filled_);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) return false;
+        filled_ += static_cast<std::size_t>(got);
+        return true;
+    }
+
+    std::string buffer_;  // bytes [0, filled_) came from the input
+    std::size_t filled_ = 0;
+    std::size_t consumed_ = 0;
+};
+
 std::string reply_line(const std::string& id_json, const CommandReply& reply) {
     return "{\"id\":" + id_json + (reply.ok ? ",\"ok\":" : ",\"err\":") + reply.json + "}";
 }
@@ -88,7 +147,8 @@ Result<Request> request_from(const json::Value& parsed) {
 }
 
 // A request line may carry a recording of tens of megabytes in "args": its text is handed
-// on as it stands (the command reads it), instead of being parsed here and written again.
+// on as it stands, instead of being parsed here and written again. The command reads it
+// and rejects it with its id when it is no JSON object.
 // The member "args" of a request line: the only one, else nothing.
 const json::MemberText* sole_args(const std::vector<json::MemberText>& members) {
     const auto named_args = [](const json::MemberText& member) { return member.key == "args"; };
@@ -97,11 +157,12 @@ const json::MemberText* sole_args(const std::vector<json::MemberText>& members) 
 }
 
 // A request line may carry a recording of tens of megabytes in "args": its text is handed
-// on as it stands (the command reads it), instead of being parsed here and written again.
-Result<Request> parse_request(const std::string& line) {
+// on as it stands, instead of being parsed here and written again. The command reads it
+// and rejects it with its id when it is no JSON object.
+Result<Request> parse_request(std::string_view line) {
     std::optional<std::vector<json::MemberText>> members = json::member_texts(line);
     const json::MemberText* args = members ? sole_args(*members) : nullptr;
-    if (args == nullptr || !json::check_member_text(args->text)) {
+    if (args == nullptr) {
         Result<json::Value> parsed = json::parse(line);
         if (!parsed) return std::move(parsed).error();
         return request_from(*parsed);
@@ -114,15 +175,18 @@ Result<Request> parse_request(const std::string& line) {
         head.emplace_back(member.key, std::move(*value));
     }
     Result<Request> request = request_from(json::Value(std::move(head)));
-    if (request) request->args_json = std::string(args->text);
+    if (request) {
+        reserve_large(request->args_json, args->text.size());
+        request->args_json.assign(args->text);
+    }
     return request;
 }
 
-void serve(AppState& app, LineOutput& output, PendingReplies& pending, const Request& request) {
+void serve(AppState& app, LineOutput& output, PendingReplies& pending, Request request) {
     pending.add();
     dispatch_command(app, CommandCall{
                               .name = request.command,
-                              .args_json = request.args_json,
+                              .args_json = std::move(request.args_json),
                               .open_channel = [&output](std::int64_t id) -> std::shared_ptr<Channel> {
                                   return std::make_shared<PrintingChannel>(output, id);
                               },
@@ -149,17 +213,16 @@ int main() {
     bool exit_requested = false;
     app.request_exit = [&exit_requested] { exit_requested = true; };
 
-    // Without this, every character of a line passes through C stdio one by one.
-    std::ios::sync_with_stdio(false);
-    std::string line;
-    while (!exit_requested && std::getline(std::cin, line)) {
+    LineReader input;
+    std::string_view line;
+    while (!exit_requested && input.next(line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         Result<Request> request = parse_request(line);
         if (!request) {
             (void)output.write(reply_line("null", {false, json::quoted("invalid request: " + request.error().text())}));
             continue;
         }
-        serve(app, output, pending, *request);
+        serve(app, output, pending, std::move(*request));
     }
     if (!exit_requested) pending.wait_until_drained();
     return 0;

@@ -23,7 +23,7 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
 
-/** The main thread's gaps (ms) that the watchdog saw between two wall-clock times. */
+/** The main thread's gaps that the watchdog saw between two wall-clock times: {gap, cpu} in ms. */
 function mainThreadGaps(file, from, to) {
   if (!existsSync(file)) return [];
   return readFileSync(file, "utf8")
@@ -32,7 +32,7 @@ function mainThreadGaps(file, from, to) {
     .filter(Boolean)
     .map((line) => line.split(" ").map(Number))
     .filter(([at]) => at >= from && at <= to)
-    .map(([, gap]) => gap);
+    .map(([, gap, cpu]) => ({ gap, cpu }));
 }
 
 /** Fills every recorded key of the streaming trace up to 100,000 points, older than the stream's. */
@@ -119,8 +119,9 @@ async function autosaveFigures(app, watchdogFile) {
     batches: figures.delays.length,
     delayMax: Math.max(...figures.delays),
     late: figures.delays.filter((delay) => delay > 2 * frameMs).length,
-    mainThreadMax: gaps.length ? Math.max(...gaps) : 0,
-    mainThreadOver16: gaps.filter((gap) => gap > 17).length,
+    mainThreadBusyMax: Math.max(0, ...gaps.map(({ cpu }) => cpu)),
+    mainThreadBusyOver16: gaps.filter(({ cpu }) => cpu > 16).length,
+    mainThreadGapMax: Math.max(0, ...gaps.map(({ gap }) => gap)),
   };
 }
 
@@ -133,6 +134,15 @@ async function closeFigures(app, traceId) {
   const saved = readTraceData(app, traceId);
   const savedCounts = Object.values(saved.buffers).map((points) => points.length);
   return { status, took, inMemory: Math.min(...inMemory), saved: Math.min(...savedCounts), keys: savedCounts.length };
+}
+
+/** How long the pipe itself takes for the line: `wc -c` reads it whole and prints its count. */
+async function pipeAloneMs(line) {
+  const child = spawn("wc", ["-c"], { stdio: ["pipe", "pipe", "inherit"] });
+  const sent = performance.now();
+  const counted = new Promise((resolve) => child.stdout.once("data", () => resolve(performance.now() - sent)));
+  child.stdin.end(line);
+  return counted;
 }
 
 /** korvanqx-drive: an 18 MB request line of a command that does not exist is answered once read. */
@@ -159,12 +169,16 @@ async function driveFigures() {
     return { ms: reply.at - sent, bytes: line.length };
   };
   const read = [];
-  for (let id = 1; id <= 5; id++) read.push((await timeLine(id, "bench_no_such_command")).ms);
+  const pipe = [];
+  for (let id = 1; id <= 5; id++) {
+    read.push((await timeLine(id, "bench_no_such_command")).ms);
+    pipe.push(await pipeAloneMs(`${JSON.stringify({ id, cmd: "x" }).slice(0, -1)},"args":${args}}\n`));
+  }
   const save = await timeLine(6, "save_trace_data");
   child.stdin.end();
   await new Promise((resolve) => child.once("exit", resolve));
   rmSync(home, { recursive: true, force: true });
-  return { mb: save.bytes / 1e6, readMs: percentile(read, 50), saveMs: save.ms };
+  return { mb: save.bytes / 1e6, readMs: percentile(read, 50), pipeMs: percentile(pipe, 50), saveMs: save.ms };
 }
 
 const watchdogDir = mkdtempSync(path.join(os.tmpdir(), "kqx-watchdog-"));
@@ -177,7 +191,8 @@ try {
     `1. autosave at full size (${autosave.recorded} points per variable, 8 variables at 20 ms, 16 s, ${autosave.saves} autosaves): ` +
       `frame interval max ${autosave.frameMax.toFixed(1)} ms (p95 ${autosave.frameP95.toFixed(1)}); ${autosave.batches} batches, ` +
       `drawn at most ${autosave.delayMax.toFixed(1)} ms after arrival, ${autosave.late} later than two frame periods; ` +
-      `GTK main thread busy at most ${autosave.mainThreadMax.toFixed(1)} ms at a time (${autosave.mainThreadOver16} times over 16 ms); ` +
+      `GTK main thread busy at most ${autosave.mainThreadBusyMax.toFixed(1)} ms of CPU at a time (${autosave.mainThreadBusyOver16} times over 16 ms; ` +
+      `its longest gap between two turns of the loop ${autosave.mainThreadGapMax.toFixed(1)} ms, waits for a core included); ` +
       `the whole first save of the full recording took ${autosave.wholeSaveMs.toFixed(0)} ms`,
   );
   const close = await closeFigures(app, autosave.traceId);
@@ -211,5 +226,6 @@ try {
 const drive = await driveFigures();
 console.log(
   `5. korvanqx-drive: a ${drive.mb.toFixed(1)} MB request line read and answered in ${drive.readMs.toFixed(0)} ms (median of 5, ` +
-    `a command that does not exist); the same line as save_trace_data answered in ${drive.saveMs.toFixed(0)} ms`,
+    `a command that does not exist; the pipe alone, into wc -c: ${drive.pipeMs.toFixed(0)} ms); ` +
+    `the same line as save_trace_data answered in ${drive.saveMs.toFixed(0)} ms`,
 );
