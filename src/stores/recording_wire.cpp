@@ -41,9 +41,12 @@ Result<Message> decode(std::string_view bytes) {
             return invalid("the points of \"" + series.key + "\" are cut short");
         Points& points = message.points.emplace_back();
         std::vector<double> times(series.count);
-        std::memcpy(times.data(), bytes.data() + offset, size);
         points.values.resize(series.count);
-        std::memcpy(points.values.data(), bytes.data() + offset + size, size);
+        // An empty series has no data pointers, which memcpy may not be given.
+        if (size > 0) {
+            std::memcpy(times.data(), bytes.data() + offset, size);
+            std::memcpy(points.values.data(), bytes.data() + offset + size, size);
+        }
         offset += 2 * size;
         points.times.resize(series.count);
         for (std::size_t i = 0; i < times.size(); ++i)
@@ -69,6 +72,7 @@ std::string encode(const Head& head, const std::vector<const Points*>& points) {
             std::memcpy(out, &value, sizeof value);
             out += sizeof value;
         }
+        if (series->values.empty()) continue;
         std::memcpy(out, series->values.data(), series->values.size() * sizeof(double));
         out += series->values.size() * sizeof(double);
     }
