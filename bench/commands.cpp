@@ -16,10 +16,10 @@
 
 #include <unistd.h>
 
-#include "commands.h"
+#include "commands/dispatch.h"
+#include "commands/state.h"
 #include "json/json.h"
-#include "lib.h"
-#include "recording_wire.h"
+#include "stores/recording_wire.h"
 
 namespace {
 

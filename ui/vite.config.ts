@@ -16,6 +16,8 @@ export default defineConfig({
   },
   test: {
     environment: "node",
+    // The stylesheet is read as text by the palette test.
+    css: { include: [/palettes\.css/] },
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     benchmark: { include: ["src/**/*.bench.ts"] },
   },

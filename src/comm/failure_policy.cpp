@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "logging.h"
+#include "base/logging.h"
 
 namespace comm {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "clock.h"
-#include "models.h"
-#include "stream_records.h"
+#include "base/clock.h"
+#include "base/error.h"
+#include "comm/stream_records.h"
+#include "models/models.h"
 
 namespace comm {
 

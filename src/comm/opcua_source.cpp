@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/logging.h"
+#include "base/utf8.h"
 #include "comm/opcua/connect.h"
-#include "logging.h"
 #include "opcua/node_id_text.h"
 #include "opcua/status_codes.h"
-#include "text.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ asio::awaitable<std::vector<VariableMeta>> OpcUaSource::variables() const {
 }
 
 asio::awaitable<Result<void>> OpcUaSource::start() {
-    const std::string endpoint(text::trim_white_space(config_.endpoint));
+    const std::string endpoint(utf8::trim(config_.endpoint));
     auto connection = co_await comm::connect(endpoint, cert_dir_);
     if (!connection) co_return connection.error();
     if (config_.read_mode == OpcUaReadMode::Subscribe) {
@@ -74,9 +74,8 @@ asio::awaitable<Result<void>> OpcUaSource::start() {
     co_return success();
 }
 
-asio::awaitable<Result<void>> OpcUaSource::stop() {
+asio::awaitable<void> OpcUaSource::stop() {
     co_await drop_session();
-    co_return success();
 }
 
 asio::awaitable<std::optional<DataBatch>> OpcUaSource::poll() {

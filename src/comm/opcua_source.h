@@ -21,7 +21,7 @@ public:
 
     asio::awaitable<std::vector<VariableMeta>> variables() const override;
     asio::awaitable<Result<void>> start() override;
-    asio::awaitable<Result<void>> stop() override;
+    asio::awaitable<void> stop() override;
     asio::awaitable<std::optional<DataBatch>> poll() override;
 
 private:

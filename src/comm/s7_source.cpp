@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "clock.h"
+#include "base/clock.h"
 #include "comm/s7/reading.h"
 #include "runtime/blocking_pool.h"
 #include "runtime/race.h"
@@ -89,9 +89,9 @@ asio::awaitable<Result<void>> S7Source::start() {
     co_return success();
 }
 
-asio::awaitable<Result<void>> S7Source::stop() {
+asio::awaitable<void> S7Source::stop() {
     client_.reset();
-    co_return success();
+    co_return;
 }
 
 asio::awaitable<std::optional<DataBatch>> S7Source::poll() {

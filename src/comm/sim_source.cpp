@@ -28,9 +28,9 @@ asio::awaitable<Result<void>> SimSource::start() {
     co_return success();
 }
 
-asio::awaitable<Result<void>> SimSource::stop() {
+asio::awaitable<void> SimSource::stop() {
     started_.reset();
-    co_return success();
+    co_return;
 }
 
 asio::awaitable<std::optional<DataBatch>> SimSource::poll() {

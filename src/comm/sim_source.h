@@ -23,7 +23,7 @@ public:
 
     asio::awaitable<std::vector<VariableMeta>> variables() const override;
     asio::awaitable<Result<void>> start() override;
-    asio::awaitable<Result<void>> stop() override;
+    asio::awaitable<void> stop() override;
     asio::awaitable<std::optional<DataBatch>> poll() override;
 
     // One signal's value at t seconds after the start, dt after the previous poll.

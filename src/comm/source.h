@@ -9,10 +9,10 @@
 
 #include <asio/awaitable.hpp>
 
-#include "clock.h"
-#include "models.h"
-#include "stream_records.h"
-#include "result.h"
+#include "base/clock.h"
+#include "base/result.h"
+#include "comm/stream_records.h"
+#include "models/models.h"
 
 class CommunicationSource {
 public:
@@ -22,8 +22,8 @@ public:
     virtual asio::awaitable<std::vector<VariableMeta>> variables() const = 0;
     // Connects (or, for the simulator, notes the start time).
     virtual asio::awaitable<Result<void>> start() = 0;
-    // Releases the connection; always succeeds.
-    virtual asio::awaitable<Result<void>> stop() = 0;
+    // Releases the connection; cannot fail.
+    virtual asio::awaitable<void> stop() = 0;
     // One acquisition cycle: a batch, or none when the source gives up. Errors inside a cycle
     // are handled by the source itself and never returned.
     virtual asio::awaitable<std::optional<DataBatch>> poll() = 0;

@@ -19,9 +19,9 @@ asio::awaitable<std::vector<VariableMeta>> TcpSource::variables() const {
 
 asio::awaitable<Result<void>> TcpSource::start() { co_return co_await connect(); }
 
-asio::awaitable<Result<void>> TcpSource::stop() {
+asio::awaitable<void> TcpSource::stop() {
     connection_.reset();
-    co_return success();
+    co_return;
 }
 
 asio::awaitable<Result<void>> TcpSource::connect() {

@@ -20,7 +20,7 @@ public:
 
     asio::awaitable<std::vector<VariableMeta>> variables() const override;
     asio::awaitable<Result<void>> start() override;
-    asio::awaitable<Result<void>> stop() override;
+    asio::awaitable<void> stop() override;
     // Waits for the device without a time limit. The wait may be abandoned (a stream races it
     // against its stop): until bytes have been read nothing is taken from the connection or
     // changed in the source, so no byte is lost.

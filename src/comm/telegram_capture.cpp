@@ -8,13 +8,13 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "clock.h"
+#include "base/clock.h"
+#include "base/utf8.h"
 #include "comm/tcp/connection.h"
 #include "comm/tcp/telegram.h"
 #include "json/json.h"
 #include "runtime/io_error.h"
 #include "runtime/race.h"
-#include "utf8.h"
 
 constexpr auto json_schema(json::Tag<TcpPreviewLine>) {
     return json::record<TcpPreviewLine>("TcpPreviewLine", json::required("ts", &TcpPreviewLine::ts),

@@ -10,7 +10,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "result.h"
+#include "base/result.h"
 
 // The most text of one line that is handed on; the page keeps up to 1000 lines, and a
 // device that sends megabyte lines must not fill its memory.

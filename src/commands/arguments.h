@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "channel.h"
-#include "commands.h"
+#include "base/channel.h"
+#include "base/result.h"
+#include "commands/dispatch.h"
 #include "json/json.h"
 #include "json/members.h"
-#include "result.h"
 
 namespace commands {
 

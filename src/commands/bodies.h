@@ -4,8 +4,8 @@
 
 #include <asio/awaitable.hpp>
 
-#include "commands.h"
 #include "commands/arguments.h"
+#include "commands/dispatch.h"
 
 struct AppState;
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
-#include "lib.h"
-#include "text.h"
+#include "commands/state.h"
 
 namespace commands {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 std::vector<MeasureUnit> clean_units(std::vector<MeasureUnit> units) {
     std::vector<MeasureUnit> cleaned;
     for (MeasureUnit& unit : units) {
-        std::string_view trimmed = text::trim_white_space(unit.unit);
+        std::string_view trimmed = utf8::trim(unit.unit);
         if (trimmed.empty()) continue;
         unit.unit = std::string(trimmed);
         cleaned.push_back(std::move(unit));
@@ -28,7 +28,7 @@ Result<Measure> store_measure(const MeasureStore& store, Measure measure) {
 }
 
 Result<Measure> new_measure(const MeasureStore& store, MeasureDraft draft) {
-    std::string name(text::trim_white_space(draft.name));
+    std::string name(utf8::trim(draft.name));
     if (name.empty()) return AppError::other("measure name must not be empty");
     Result<std::string> id = store.unique_id_for(name);
     if (!id) return std::move(id).error();
@@ -39,7 +39,7 @@ Result<Measure> replace_measure(const MeasureStore& store, Measure measure) {
     Result<std::optional<Measure>> stored = store.get(measure.id);
     if (!stored) return std::move(stored).error();
     if (!*stored) return AppError::other("measure " + measure.id + " not found");
-    measure.name = std::string(text::trim_white_space(measure.name));
+    measure.name = std::string(utf8::trim(measure.name));
     measure.units = clean_units(std::move(measure.units));
     return store_measure(store, std::move(measure));
 }

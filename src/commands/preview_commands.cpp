@@ -7,7 +7,7 @@
 #include "comm/telegram_capture.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
-#include "lib.h"
+#include "commands/state.h"
 #include "runtime/race.h"
 
 namespace commands {

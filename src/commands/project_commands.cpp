@@ -1,16 +1,16 @@
 // Project and trace commands: every call reads and writes the project files on disk.
 
+#include "base/clock.h"
+#include "base/utf8.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
-#include "lib.h"
-#include "clock.h"
-#include "text.h"
+#include "commands/state.h"
 
 namespace commands {
 namespace {
 
 Result<Project> new_project(const ProjectStore& store, std::string_view name, std::optional<std::string> description) {
-    std::string_view trimmed = text::trim_white_space(name);
+    std::string_view trimmed = utf8::trim(name);
     if (trimmed.empty()) return AppError::other("project name must not be empty");
     Project project = Project::create(std::string(trimmed), std::move(description));
     if (auto saved = store.save(project); !saved) return std::move(saved).error();

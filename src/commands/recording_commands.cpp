@@ -2,7 +2,7 @@
 
 #include "commands/bodies.h"
 #include "commands/reply.h"
-#include "lib.h"
+#include "commands/state.h"
 
 namespace commands {
 

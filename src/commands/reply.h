@@ -1,13 +1,20 @@
 #pragma once
 // Turns a body's result into the one reply of its call.
 
-#include "commands.h"
+#include <string>
+
+#include "base/result.h"
+#include "commands/dispatch.h"
 #include "json/json.h"
-#include "result.h"
 
 namespace commands {
 
-inline CommandReply rejection_of(const AppError& error) { return {false, error.outward_json()}; }
+// What a failed command hands to the page: {"Io": text} and so on, compact.
+inline std::string outward_json(const AppError& error) {
+    return "{\"" + std::string(error.case_name()) + "\":" + json::quoted(error.text()) + "}";
+}
+
+inline CommandReply rejection_of(const AppError& error) { return {false, outward_json(error)}; }
 
 template <class T>
 CommandReply reply_with(const Result<T>& result) {

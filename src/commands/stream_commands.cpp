@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "comm/streaming.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
-#include "lib.h"
-#include "streaming.h"
+#include "commands/state.h"
 
 namespace commands {
 namespace {

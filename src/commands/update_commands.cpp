@@ -5,7 +5,7 @@
 #include "build_info.h"
 #include "commands/bodies.h"
 #include "runtime/blocking_pool.h"
-#include "update.h"
+#include "update/update.h"
 
 namespace commands {
 

@@ -18,13 +18,13 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
+#include "base/uuid.h"
 #include "json/read_support.h"
 #include "json/text_source.h"
 #include "json/value.h"
 #include "json/value_source.h"
 #include "json/writer.h"
-#include "result.h"
-#include "uuid.h"
 
 namespace json {
 

@@ -33,7 +33,7 @@ std::string describe_float(double value) {
     return text + "`";
 }
 
-std::string describe_string(std::string_view value) { return "string " + debug_quoted(value); }
+std::string describe_string(std::string_view value) { return "string " + debug_string(value); }
 
 std::string describe_value(const Value& value) {
     switch (value.kind()) {
@@ -56,37 +56,6 @@ std::string Number::describe() const {
     case Kind::Float: break;
     }
     return describe_float(f);
-}
-
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\0': out += "\\0"; continue;
-        default: break;
-        }
-        unsigned code = 0;
-        if (c < 0x20 || c == 0x7f) {
-            code = c;
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0 &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-            // The C1 control characters U+0080..U+009F.
-            code = static_cast<unsigned char>(text[++i]);
-        } else {
-            out += static_cast<char>(c);
-            continue;
-        }
-        char buffer[12];
-        std::snprintf(buffer, sizeof buffer, "\\u{%x}", code);
-        out += buffer;
-    }
-    return out + "\"";
 }
 
 std::string invalid_type(std::string_view found, const Expected& expected) {

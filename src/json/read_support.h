@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "error.h"
+#include "base/error.h"
 #include "json/value.h"
 
 namespace json {
@@ -43,10 +43,6 @@ std::string describe_integer(std::int64_t value);
 std::string describe_float(double value);
 std::string describe_string(std::string_view value);
 std::string describe_value(const Value& value);  // "sequence" and "map" for containers
-
-// A string in the debug form used by error texts: quoted, with quotes, backslashes and
-// control characters escaped.
-std::string debug_quoted(std::string_view text);
 
 std::string invalid_type(std::string_view found, const Expected& expected);
 std::string invalid_value(std::string_view found, const Expected& expected);

@@ -100,38 +100,20 @@ public:
 
     template <class Body>
     bool read_array(const Expected& expected, Body&& body) {
-        if (!open('[', expected)) return false;
-        Elements elements(*this);
-        const bool ok = body(elements);
-        ++remaining_depth_;
-        return close_array(ok);
+        return open('[', expected) && within_array(body);
     }
 
     template <class Body>
     bool read_object(const Expected& expected, Body&& body) {
-        if (!open('{', expected)) return false;
-        Members members(*this);
-        const bool ok = body(members);
-        ++remaining_depth_;
-        return close_object(ok);
+        return open('{', expected) && within_object(body);
     }
 
     // A record: either its object form or its array form.
     template <class ObjectBody, class ArrayBody>
     bool read_record(const Expected& expected, ObjectBody&& object_body, ArrayBody&& array_body) {
         const int bracket = open_either(expected);
-        if (bracket == '[') {
-            Elements elements(*this);
-            const bool ok = array_body(elements);
-            ++remaining_depth_;
-            return close_array(ok);
-        }
-        if (bracket == '{') {
-            Members members(*this);
-            const bool ok = object_body(members);
-            ++remaining_depth_;
-            return close_object(ok);
-        }
+        if (bracket == '[') return within_array(array_body);
+        if (bracket == '{') return within_object(object_body);
         return false;
     }
 
@@ -170,6 +152,7 @@ private:
     // The next byte after whitespace, or -1 at the end of the text.
     int peek_past_whitespace();
     int peek() const { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1; }
+    static bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
     bool fail_at(std::size_t index, Syntax code);
     // The byte looked at counts: the error stands on it.
@@ -183,6 +166,22 @@ private:
 
     bool enter();
     bool open(char bracket, const Expected& expected);
+    // Runs body over the array or object just entered, then leaves it: the depth is given
+    // back and the closing bracket checked (or, after a failure, the error placed).
+    template <class Body>
+    bool within_array(Body&& body) {
+        Elements elements(*this);
+        const bool ok = body(elements);
+        ++remaining_depth_;
+        return close_array(ok);
+    }
+    template <class Body>
+    bool within_object(Body&& body) {
+        Members members(*this);
+        const bool ok = body(members);
+        ++remaining_depth_;
+        return close_object(ok);
+    }
     int open_either(const Expected& expected);
     bool close_array(bool ok);
     bool close_object(bool ok);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "large_buffer.h"
+#include "base/large_buffer.h"
 
 
 namespace json {

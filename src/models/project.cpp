@@ -1,6 +1,6 @@
 #include "models/project.h"
 
-#include "clock.h"
+#include "base/clock.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/uuid.h"
 #include "json/json.h"
 #include "models/source_config.h"
-#include "uuid.h"
 
 enum class Area { Overview, PerRow };
 

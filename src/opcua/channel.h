@@ -17,9 +17,9 @@
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 
+#include "base/result.h"
 #include "opcua/framing.h"
 #include "opcua/services.h"
-#include "result.h"
 
 namespace opcua {
 

@@ -14,9 +14,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/result.h"
 #include "opcua/services.h"
 #include "opcua/types.h"
-#include "result.h"
 
 namespace opcua {
 

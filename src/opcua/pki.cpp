@@ -12,7 +12,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include "file_io.h"
+#include "base/file_io.h"
 
 namespace opcua {
 namespace {

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "opcua/types.h"
-#include "result.h"
 
 namespace opcua {
 

@@ -27,13 +27,13 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "result.h"
+#include "base/result.h"
 #include "runtime/completion.h"
 
 namespace runtime {
 
 std::string job_cancelled_text(std::uint64_t job_id);
-std::string job_panicked_text(std::uint64_t job_id, const std::exception_ptr& failure);
+std::string job_exception_text(std::uint64_t job_id, const std::exception_ptr& failure);
 
 class BlockingPool : public asio::execution_context::service {
 public:
@@ -101,7 +101,7 @@ private:
                     return Result<Value>(job());
                 }
             } catch (...) {
-                return AppError::other(job_panicked_text(id, std::current_exception()));
+                return AppError::other(job_exception_text(id, std::current_exception()));
             }
         }
 

@@ -1,6 +1,6 @@
 #include "runtime/runtime.h"
 
-#include "logging.h"
+#include "base/logging.h"
 #include "runtime/blocking_pool.h"
 #include "runtime/race.h"
 

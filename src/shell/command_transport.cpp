@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "large_buffer.h"
+#include "base/large_buffer.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
 
@@ -24,14 +24,14 @@ public:
         : transport_(std::move(transport)), request_(retain(request)), binary_(binary) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() { answer(false, std::string(lost_reply)); }
+    ~PendingReply() { answer({false, std::string(lost_reply)}); }
 
-    void answer(bool ok, std::string json) {
+    void answer(CommandReply reply) {
         if (answered_.exchange(true)) return;
         post_to_main([transport = transport_, request = std::shared_ptr<WebKitURISchemeRequest>(
                                                   request_.release(), GObjectUnref{}),
-                      binary = binary_, ok, json = std::move(json)]() mutable {
-            if (const auto alive = transport.lock()) alive->finish(request.get(), binary, ok, std::move(json));
+                      binary = binary_, reply = std::move(reply)]() mutable {
+            if (const auto alive = transport.lock()) alive->finish(request.get(), binary, std::move(reply));
         });
     }
 
@@ -88,34 +88,35 @@ void respond(WebKitURISchemeRequest* request, int status, std::string body, std:
 
 void CommandTransport::invoke(WebKitURISchemeRequest* request, std::string name, bool binary) {
     auto pending = std::make_shared<PendingReply>(weak_from_this(), request, binary);
-    Invocation call;
-    call.name = std::move(name);
-    call.args_json = read_request_body(request);
-    call.binary = binary;
-    call.open_channel = [channels = channels_](std::int64_t id) { return channels->open(id); };
-    call.reply = [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); };
-    dispatch_(std::move(call));
+    dispatch_(CommandCall{
+        .name = std::move(name),
+        .args_json = read_request_body(request),
+        .open_channel = [channels = channels_](std::int64_t id) { return channels->open(id); },
+        .reply = [pending](CommandReply reply) { pending->answer(std::move(reply)); },
+        .binary = binary,
+    });
 }
 
-void CommandTransport::finish(WebKitURISchemeRequest* request, bool binary, bool ok, std::string json) {
+void CommandTransport::finish(WebKitURISchemeRequest* request, bool binary, CommandReply reply) {
     // Bytes cannot pass a script message, and the page reads them from the response at once.
-    if (binary && ok) {
-        respond(request, 200, std::move(json), "application/octet-stream", {{reply_header, "ok"}});
+    if (binary && reply.ok) {
+        respond(request, 200, std::move(reply.json), "application/octet-stream", {{reply_header, "ok"}});
         return;
     }
-    if (json.size() < park_threshold) {
-        respond(request, 200, std::move(json), "application/json", {{reply_header, ok ? "ok" : "error"}});
+    if (reply.json.size() < park_threshold) {
+        const char* outcome = reply.ok ? "ok" : "error";
+        respond(request, 200, std::move(reply.json), "application/json", {{reply_header, outcome}});
         return;
     }
     const std::uint64_t ticket = next_ticket_++;
-    parked_.emplace(ticket, ParkedReply{ok, std::move(json)});
+    parked_.emplace(ticket, std::move(reply));
     respond(request, 200, std::to_string(ticket), "application/json", {{reply_header, "ticket"}});
 }
 
-std::optional<ParkedReply> CommandTransport::take(std::uint64_t ticket) {
+std::optional<CommandReply> CommandTransport::take(std::uint64_t ticket) {
     const auto found = parked_.find(ticket);
     if (found == parked_.end()) return std::nullopt;
-    ParkedReply reply = std::move(found->second);
+    CommandReply reply = std::move(found->second);
     parked_.erase(found);
     return reply;
 }

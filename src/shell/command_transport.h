@@ -25,34 +25,29 @@ inline constexpr std::string_view invoke_path_prefix = "/__invoke/";
 // Calls whose body and ok reply are raw bytes (recordings in their binary form).
 inline constexpr std::string_view binary_path_prefix = "/__binary/";
 
-struct ParkedReply {
-    bool ok;
-    std::string json;
-};
-
 class CommandTransport : public std::enable_shared_from_this<CommandTransport> {
 public:
     // Replies at least this large are parked instead of streamed.
     static constexpr std::size_t park_threshold = 1 << 20;
 
-    CommandTransport(std::function<void(Invocation)> dispatch, std::shared_ptr<ChannelHub> channels)
+    CommandTransport(std::function<void(CommandCall)> dispatch, std::shared_ptr<ChannelHub> channels)
         : dispatch_(std::move(dispatch)), channels_(std::move(channels)) {}
 
     // Main thread: one call; the command name is the part of the path after the prefix.
     void invoke(WebKitURISchemeRequest* request, std::string name, bool binary);
 
     // Main thread: the reply parked under the ticket, once.
-    std::optional<ParkedReply> take(std::uint64_t ticket);
+    std::optional<CommandReply> take(std::uint64_t ticket);
     // Main thread: parked replies of the old document are never taken.
     void new_document() { parked_.clear(); }
 
     // Main thread: answers the request with the reply (a binary call's ok reply as raw bytes).
-    void finish(WebKitURISchemeRequest* request, bool binary, bool ok, std::string reply);
+    void finish(WebKitURISchemeRequest* request, bool binary, CommandReply reply);
 
 private:
-    std::function<void(Invocation)> dispatch_;
+    std::function<void(CommandCall)> dispatch_;
     std::shared_ptr<ChannelHub> channels_;
-    std::map<std::uint64_t, ParkedReply> parked_;
+    std::map<std::uint64_t, CommandReply> parked_;
     std::uint64_t next_ticket_ = 1;
 };
 

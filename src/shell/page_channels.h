@@ -15,7 +15,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "channel.h"
+#include "base/channel.h"
 
 namespace shell {
 

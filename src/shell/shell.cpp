@@ -7,7 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "logging.h"
+#include "base/logging.h"
 #include "shell/command_transport.h"
 #include "shell/dialogs.h"
 #include "shell/gobject_ptr.h"
@@ -39,7 +39,7 @@ void add_page_script(WebKitUserContentManager* content, const char* source) {
     webkit_user_script_unref(script);
 }
 
-JSCValue* parked_reply_value(JSCContext* context, ParkedReply reply) {
+JSCValue* parked_reply_value(JSCContext* context, CommandReply reply) {
     JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
     auto ok = adopt(jsc_value_new_boolean(context, reply.ok));
     jsc_value_object_set_property(object, "ok", ok.get());

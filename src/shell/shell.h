@@ -10,25 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "channel.h"
-#include "result.h"
+#include "base/result.h"
+#include "commands/bridge.h"
 #include "shell/app_config.h"
 
 namespace shell {
-
-// One command call of the page.
-struct Invocation {
-    std::string name;
-    std::string args_json;  // one JSON object; for a binary call, the raw request body
-    // A call POSTed to "/__binary/<name>": an ok reply goes back as raw bytes.
-    bool binary = false;
-    // A channel id of the arguments ({"$channel": N}) turned into a channel; nullptr when
-    // the id cannot name one (see shell/page_channels.h).
-    std::function<std::shared_ptr<Channel>(std::int64_t id)> open_channel;
-    // Resolves (ok) or rejects the page's promise with the JSON value; the first call
-    // counts, from any thread.
-    std::function<void(bool ok, std::string json)> reply;
-};
 
 class Application {
 public:
@@ -41,8 +27,11 @@ public:
 struct Hooks {
     // Called once on the main thread once the window exists, before the first call is served.
     std::function<Result<void>(Application&)> setup;
-    // Called on the main thread for every command call, one at a time.
-    std::function<void(Invocation)> dispatch;
+    // Called on the main thread for every command call of the page, one at a time. A
+    // channel id of the arguments ({"$channel": N}) is opened as the page's channel (see
+    // shell/page_channels.h); the reply resolves (ok) or rejects the page's promise, and
+    // only its first call counts.
+    std::function<void(CommandCall)> dispatch;
 };
 
 struct LaunchOptions {

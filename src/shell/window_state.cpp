@@ -1,6 +1,6 @@
 #include "shell/window_state.h"
 
-#include "file_io.h"
+#include "base/file_io.h"
 #include "json/json.h"
 
 namespace shell {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "result.h"
+#include "base/result.h"
 #include "shell/main_window.h"
 #include "shell/shell_ops.h"
 

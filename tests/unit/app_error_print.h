@@ -3,6 +3,6 @@
 
 #include <ostream>
 
-#include "error.h"
+#include "base/error.h"
 
 inline void PrintTo(const AppError& error, std::ostream* out) { *out << error.debug(); }

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/arguments.h"
-#include "trace_data.h"
+#include "stores/trace_data.h"
 
 namespace {
 

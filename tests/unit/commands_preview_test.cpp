@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
+#include "base/clock.h"
 #include "drive_session.h"
 #include "telegram_device.h"
 

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "error.h"
+#include "base/error.h"
+#include "commands/reply.h"
 
 TEST(AppError, DisplayAndOutwardFormsPerCase) {
     struct Case {
@@ -19,14 +20,14 @@ TEST(AppError, DisplayAndOutwardFormsPerCase) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.display(), c.display);
-        EXPECT_EQ(c.error.outward_json(), c.outward);
+        EXPECT_EQ(commands::outward_json(c.error), c.outward);
     }
 }
 
 TEST(AppError, IoFromMissingFileCarriesOsErrorNumber) {
     const AppError error = AppError::from_errno(ENOENT);
     EXPECT_EQ(error.display(), "IO error: No such file or directory (os error 2)");
-    EXPECT_EQ(error.outward_json(), R"x({"Io":"No such file or directory (os error 2)"})x");
+    EXPECT_EQ(commands::outward_json(error), R"x({"Io":"No such file or directory (os error 2)"})x");
 }
 
 TEST(AppError, DebugFormQuotesAndEscapes) {

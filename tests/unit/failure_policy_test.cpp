@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
+#include "base/clock.h"
 #include "comm/failure_policy.h"
 #include "comm/source.h"
 #include "log_capture.h"
@@ -25,7 +25,7 @@ public:
 
     asio::awaitable<std::vector<VariableMeta>> variables() const override { co_return std::vector<VariableMeta>{}; }
     asio::awaitable<Result<void>> start() override { co_return success(); }
-    asio::awaitable<Result<void>> stop() override { co_return success(); }
+    asio::awaitable<void> stop() override { co_return; }
 
     asio::awaitable<std::optional<DataBatch>> poll() override {
         const Step step = script_.front();

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "file_io.h"
+#include "base/file_io.h"
 #include "temp_dir.h"
 
 TEST(FileIo, WriteReplacesContentAndLeavesNoTemporaryFile) {

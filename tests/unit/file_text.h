@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "file_io.h"
+#include "base/file_io.h"
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -2,6 +2,7 @@
 // enumerations, tagged records, plain values and every mapping error text.
 #include <gtest/gtest.h>
 
+#include "commands/reply.h"
 #include "json_test_records.h"
 
 namespace {
@@ -366,7 +367,7 @@ TEST(JsonMapping, FailedReadIsAJsonAppError) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), AppError::Kind::Json);
     EXPECT_EQ(result.error().display(), "JSON error: EOF while parsing a value at line 1 column 0");
-    EXPECT_EQ(result.error().outward_json(), R"({"Json":"EOF while parsing a value at line 1 column 0"})");
+    EXPECT_EQ(commands::outward_json(result.error()), R"({"Json":"EOF while parsing a value at line 1 column 0"})");
 }
 
 TEST(JsonValue, MembersAreFoundAndReplacedByKey) {

@@ -9,7 +9,7 @@
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
-#include "logging.h"
+#include "base/logging.h"
 
 class LogCapture {
 public:

@@ -4,7 +4,7 @@
 #include "app_error_print.h"
 #include "file_text.h"
 #include "log_capture.h"
-#include "measures.h"
+#include "stores/measures.h"
 #include "temp_dir.h"
 
 namespace {

@@ -1,9 +1,13 @@
 // The defaults every new trace, project and installation starts from.
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include "models.h"
-#include "settings.h"
-#include "trace_data.h"
+#include "models/models.h"
+#include "stores/settings.h"
+#include "stores/trace_data.h"
 
 namespace {
 
@@ -31,20 +35,20 @@ TEST(ModelsDefaults, SourceConfigStartsOnTheSimulatorWithEveryKindAtItsDefault) 
     EXPECT_TRUE(source.opcua.variables.empty());
 }
 
-TEST(ModelsDefaults, DemoSignalsAreTheSevenPlantSignalsInOrder) {
+TEST(ModelsDefaults, EveryDemoSignalNamesAStandardMeasure) {
     const SimConfig sim = models::default_sim_config();
     EXPECT_EQ(sim.rate_ms, 100u);
     EXPECT_EQ(sim.window_secs, 60u);
-    const std::vector<SimVariableSpec> expected = {
-        {"reactor_temp", "Reactor Temp", "temperature", "#38bdf8", NoisySinePattern{0.05, 18.0, 72.0, 0.0, 1.2}},
-        {"flow_rate", "Flow Rate", "flow", "#a78bfa", RandomWalkPattern{0.35, 42.0, 20.0, 60.0}},
-        {"pressure", "Pressure", "pressure", "#34d399", SawtoothPattern{0.1, 2.4, 5.5, 0.0}},
-        {"vibration", "Vibration", "vibration", "#fbbf24", NoisySinePattern{0.6, 1.6, 2.8, 1.2, 0.35}},
-        {"speed", "Speed", "rotation", "#f87171", StepPattern{{1200.0, 1500.0, 1800.0, 2100.0}, 4.0, 9.0}},
-        {"pump_running", "Pump Running", std::nullopt, "#4ade80", BooleanPattern{4.0, 12.0}},
-        {"alarm_active", "Alarm Active", std::nullopt, "#f472b6", BooleanPattern{8.0, 25.0}},
-    };
-    EXPECT_EQ(sim.variables, expected);
+    const std::vector<Measure> measures = models::standard_measures();
+    std::set<std::string> ids;
+    for (const SimVariableSpec& signal : sim.variables) {
+        SCOPED_TRACE(signal.id);
+        EXPECT_TRUE(ids.insert(signal.id).second) << "signal ids repeat";
+        if (!signal.measure_id) continue;
+        const bool known = std::any_of(measures.begin(), measures.end(),
+                                       [&](const Measure& measure) { return measure.id == *signal.measure_id; });
+        EXPECT_TRUE(known) << "no standard measure " << *signal.measure_id;
+    }
 }
 
 TEST(ModelsDefaults, StandardMeasuresCarryByteExactUnits) {

@@ -1,7 +1,7 @@
 // The JSON forms of projects, traces and graph variables, and the making of a new project.
 #include <gtest/gtest.h>
 
-#include "models.h"
+#include "models/models.h"
 #include "record_json.h"
 
 namespace {

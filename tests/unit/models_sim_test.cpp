@@ -1,7 +1,7 @@
 // The JSON forms of the simulator's configuration, its signals and their waveforms.
 #include <gtest/gtest.h>
 
-#include "models.h"
+#include "models/models.h"
 #include "record_json.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The JSON forms of a trace's source: the kind, the four configurations and their defaults.
 #include <gtest/gtest.h>
 
-#include "models.h"
+#include "models/models.h"
 #include "record_json.h"
 
 namespace {

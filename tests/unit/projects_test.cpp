@@ -4,7 +4,7 @@
 #include "app_error_print.h"
 #include "file_text.h"
 #include "log_capture.h"
-#include "projects.h"
+#include "stores/projects.h"
 #include "temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app_error_print.h"
 #include "file_text.h"
-#include "recording_keeper.h"
+#include "stores/recording_keeper.h"
 #include "temp_dir.h"
 
 namespace {

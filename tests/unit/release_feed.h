@@ -8,7 +8,7 @@
 
 #include "peer_process.h"
 #include "temp_dir.h"
-#include "update.h"
+#include "update/update.h"
 
 class FeedServer {
 public:

@@ -4,7 +4,7 @@
 #include "app_error_print.h"
 #include "file_text.h"
 #include "record_json.h"
-#include "settings.h"
+#include "stores/settings.h"
 #include "temp_dir.h"
 
 namespace {

@@ -190,7 +190,7 @@ TEST(SimSource, PollsOnlyWhileStarted) {
     ASSERT_EQ(batch->samples.size(), 7u);
     EXPECT_EQ(batch->samples[0].variable_id, "reactor_temp");
     EXPECT_GT(batch->timestamp, 1'600'000'000'000);
-    ASSERT_TRUE(rt.block_on(source->stop()).ok());
+    rt.block_on(source->stop());
     EXPECT_FALSE(rt.block_on(source->poll()).has_value());
 
     auto empty = make_source(config_of({}));

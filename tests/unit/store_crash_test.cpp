@@ -8,9 +8,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "projects.h"
+#include "stores/projects.h"
+#include "stores/trace_data.h"
 #include "temp_dir.h"
-#include "trace_data.h"
 
 namespace {
 

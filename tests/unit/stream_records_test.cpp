@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "stream_records.h"
+#include "base/clock.h"
+#include "comm/stream_records.h"
 
 namespace {
 

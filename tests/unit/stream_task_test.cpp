@@ -12,9 +12,9 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "comm/streaming.h"
 #include "runtime/runtime.h"
 #include "runtime/timers.h"
-#include "streaming.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ public:
         if (start_failure) co_return *start_failure;
         co_return success();
     }
-    asio::awaitable<Result<void>> stop() override {
+    asio::awaitable<void> stop() override {
         ++stops;
-        co_return success();
+        co_return;
     }
     asio::awaitable<std::optional<DataBatch>> poll() override {
         const std::size_t number = ++polls;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
+#include "base/clock.h"
 #include "comm/tcp/telegram.h"
 #include "comm/telegram_capture.h"
 #include "runtime/cancellation.h"

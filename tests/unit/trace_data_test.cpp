@@ -7,8 +7,8 @@
 #include "file_text.h"
 #include "log_capture.h"
 #include "record_json.h"
+#include "stores/trace_data.h"
 #include "temp_dir.h"
-#include "trace_data.h"
 
 namespace {
 

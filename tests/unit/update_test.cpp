@@ -5,7 +5,7 @@
 
 #include "release_feed.h"
 #include "temp_dir.h"
-#include "update.h"
+#include "update/update.h"
 
 using update::Release;
 using update::SplitVersion;

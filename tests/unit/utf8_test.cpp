@@ -1,7 +1,7 @@
 // Repairing and trimming texts that come from outside.
 #include <gtest/gtest.h>
 
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -40,8 +40,49 @@ TEST(Utf8, TrimRemovesUnicodeWhiteSpaceOnly) {
         {"\xC2\xB0" "C", "\xC2\xB0" "C"},
         {"   ", ""},
         {"", ""},
+        {"  Pressure\t\n", "Pressure"},
+        {"\u00a0\u2003Flow\u3000", "Flow"},
+        {"\u0085Level\u2029", "Level"},
+        {"in  side", "in  side"},
+        {"Temp\u00e9rature", "Temp\u00e9rature"},
+        {"\xff broken \xff", "\xff broken \xff"},
+        // A broken sequence is no white space, and the visible byte inside it stays.
+        {"\xE2@\x80Pump", "\xE2@\x80Pump"},
+        {"Pump\xE2@\x80", "Pump\xE2@\x80"},
     };
     for (const Case& c : cases) EXPECT_EQ(utf8::trim(c.input), c.expected) << c.input;
+}
+
+TEST(Utf8, IsValidRejectsEveryIllFormedSequence) {
+    struct Case {
+        const char* what;
+        std::string input;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "Flow 42", true},
+        {"two to four bytes", "\xC2\xB0" "C \xE2\x82\xAC \xF0\x9F\x94\xA5", true},
+        {"highest scalar value", "\xF4\x8F\xBF\xBF", true},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"truncated at the end", "ok\xE2\x82", false},
+        {"lone continuation", "\x80", false},
+        {"continuation replaced by ASCII", "\xE2@\x80", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8::is_valid(c.input), c.valid) << c.what;
+}
+
+TEST(Utf8, AppendEncodesEachLengthAndDecodesBack) {
+    for (const char32_t character : {U'A', U'\u00B0', U'\u20AC', U'\U0001F525', U'\U0010FFFF'}) {
+        std::string encoded;
+        utf8::append(encoded, character);
+        const utf8::CodePoint decoded = utf8::decode_first(encoded);
+        EXPECT_TRUE(decoded.well_formed);
+        EXPECT_EQ(decoded.value, character);
+        EXPECT_EQ(decoded.length, encoded.size());
+    }
 }
 
 TEST(Utf8, PrefixWithinEndsOnACharacterBoundary) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "uuid.h"
+#include "base/uuid.h"
 
 namespace {
 

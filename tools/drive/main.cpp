@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
-#include "commands.h"
+#include "base/large_buffer.h"
+#include "base/logging.h"
+#include "commands/dispatch.h"
+#include "commands/state.h"
 #include "json/json.h"
 #include "json/members.h"
-#include "large_buffer.h"
-#include "lib.h"
-#include "logging.h"
 
 namespace {
 

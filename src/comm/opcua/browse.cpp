@@ -9,7 +9,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
+#include "base/utf8.h"
 #include "comm/opcua/connect.h"
+#include "opcua/data_type_names.h"
 #include "opcua/node_id_text.h"
 #include "opcua/status_codes.h"
 #include "runtime/cancellation.h"
@@ -27,6 +29,16 @@ constexpr int max_browse_next_requests = 256;
 constexpr std::int32_t variable_class = 2;
 constexpr std::uint32_t bad_not_writable = 0x803B0000;
 constexpr std::uint32_t bad_continuation_point_invalid = 0x804A0000;
+constexpr opcua::StatusCode bad_node_id_invalid{0x80330000};
+
+// What follows "i=", "s=", "g=" or "b=" (after an optional "ns=N;").
+std::string_view identifier_of(std::string_view node_id) {
+    if (node_id.starts_with("ns=")) {
+        const auto separator = node_id.find(';');
+        if (separator != std::string_view::npos) node_id.remove_prefix(separator + 1);
+    }
+    return node_id.size() > 2 ? node_id.substr(2) : std::string_view();
+}
 
 bool has_continuation_point(const BrowseResult& result) {
     return result.continuation_point.bytes && !result.continuation_point.bytes->empty();
@@ -113,7 +125,7 @@ asio::awaitable<std::map<std::string, std::string>> data_types(opcua::Session& s
         const auto& value = (*values)[i].value;
         if (!value || value->is_array || value->values.size() != 1) continue;
         if (const auto* type = std::get_if<opcua::NodeId>(&value->values.front())) {
-            names[opcua::to_string(ids[i].node_id)] = data_type_name(*type);
+            names[opcua::to_string(ids[i].node_id)] = opcua::data_type_name(*type);
         }
     }
     co_return names;
@@ -198,6 +210,16 @@ asio::awaitable<Result<std::vector<OpcUaNodeInfo>>> browse_nodes(std::string end
     }
     std::lock_guard lock(outcome->mutex);
     co_return std::move(*outcome->result);
+}
+
+// The identifier of at least one character is checked here: the client's own reader does not
+// insist on it for strings and byte strings.
+Result<opcua::NodeId> parse_parent_node_id(const std::string& typed) {
+    const std::string_view trimmed = utf8::trim(typed);
+    std::optional<opcua::NodeId> parsed = opcua::parse_node_id(trimmed);
+    if (!parsed || identifier_of(trimmed).empty())
+        return AppError::other("invalid node id '" + typed + "': " + opcua::status_name(bad_node_id_invalid));
+    return std::move(*parsed);
 }
 
 }  // namespace comm

@@ -8,9 +8,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/result.h"
 #include "json/json.h"
 #include "opcua/types.h"
-#include "result.h"
 
 // One child of a browsed node.
 struct OpcUaNodeInfo {
@@ -39,7 +39,8 @@ namespace comm {
 asio::awaitable<Result<std::vector<OpcUaNodeInfo>>> browse_nodes(std::string endpoint, opcua::NodeId parent,
                                                                  std::optional<std::filesystem::path> cert_dir);
 
-// The standard name of a data type of namespace 0, else the node id's text.
-std::string data_type_name(const opcua::NodeId& id);
+// The parent node as the user typed it: trimmed, in the text notation, with an identifier of
+// at least one character; otherwise an Other error that names the text.
+[[nodiscard]] Result<opcua::NodeId> parse_parent_node_id(const std::string& typed);
 
 }  // namespace comm

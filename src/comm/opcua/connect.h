@@ -8,8 +8,8 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/result.h"
 #include "opcua/client.h"
-#include "result.h"
 
 namespace comm {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "models.h"
-#include "result.h"
+#include "base/result.h"
+#include "models/models.h"
 #include "runtime/timers.h"
 
 namespace comm::s7_reading {

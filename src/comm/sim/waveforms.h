@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "base/result.h"
 #include "comm/sim/chacha_rng.h"
 #include "models/source_config.h"
-#include "result.h"
 
 namespace sim {
 

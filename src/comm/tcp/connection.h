@@ -10,7 +10,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace comm::tcp {
 

@@ -284,7 +284,7 @@ describe("graph variables", () => {
     const added = store().current!.traces[0].variables.at(-1)!;
     expect(added).toMatchObject({ name, color, visible: true, alias: null, unit: null, measureId: null });
     expect(added.id).toMatch(/^[0-9a-f-]{36}$/);
-    expect(added).not.toHaveProperty("area");
+    expect(added.area).toBe("overview");
   });
 
   it("cloneVariable inserts a copy with the same alias right after the original", async () => {

@@ -261,15 +261,16 @@ export const useProjects = create<ProjectsState>()((set, get) => {
       const trace = get().current?.traces.find((candidate) => candidate.id === traceId);
       if (!trace) return Promise.resolve();
       const count = trace.variables.length;
-      const variable = {
+      const variable: Variable = {
         id: crypto.randomUUID(),
         name: `Variable ${count + 1}`,
         alias: null,
+        area: "overview",
         unit: null,
         measureId: null,
         color: variablePalette[count % variablePalette.length],
         visible: true,
-      } as Variable;
+      };
       return updateCurrent((project) =>
         withTrace(project, traceId, (target) => ({ ...target, variables: [...target.variables, variable] })),
       );

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
+import palettesCss from "../palettes.css?raw";
 import { accentShades, neutralShades } from "./accent";
 
 const defaultBrand = { "200": "#f0f6fe", "300": "#bad3fc", "400": "#71a4f8", "500": "#3b82f6", "800": "#094dbd" };
-const skyBrand = { "200": "#bae6fd", "300": "#7dd3fc", "400": "#38bdf8", "500": "#0ea5e9", "800": "#075985" };
 const greyNeutrals = {
   surface: "#0d0d0d",
   panel: "#1c1c1c",
@@ -27,18 +27,16 @@ const defaultNeutrals = {
   ink: "#e0e6f0",
   "ink-bright": "#f1f4f9",
 };
-const skyNeutrals = {
-  surface: "#060f14",
-  panel: "#102028",
-  edge: "#1c343f",
-  "edge-strong": "#2f5060",
-  "ink-ghost": "#466777",
-  "ink-faint": "#608190",
-  "ink-dim": "#94acb8",
-  "ink-soft": "#c4d6de",
-  ink: "#e0ebf0",
-  "ink-bright": "#f1f6f9",
-};
+// The fallback palette must be the stylesheet's root (sky) palette, which applies before
+// any accent is chosen.
+function rootPalette(): Record<string, string> {
+  const rule = /:root,\s*:root\[data-accent="sky"\]\s*\{([^}]*)\}/.exec(palettesCss);
+  if (!rule) throw new Error("palettes.css has no root rule");
+  return Object.fromEntries([...rule[1].matchAll(/--([\w-]+):\s*([^;]+);/g)].map(([, name, value]) => [name, value.trim()]));
+}
+const stylesheet = rootPalette();
+const skyBrand = Object.fromEntries(["200", "300", "400", "500", "800"].map((shade) => [shade, stylesheet[`brand-${shade}`]]));
+const skyNeutrals = Object.fromEntries(Object.keys(greyNeutrals).map((token) => [token, stylesheet[token]]));
 
 describe("accentShades", () => {
   it.each([

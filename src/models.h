@@ -1,7 +1,0 @@
-#pragma once
-// Every record of the data model: sources, projects, traces, graph variables and measures.
-// Settings and recordings live beside their stores (settings.h, trace_data.h).
-
-#include "models/measure.h"
-#include "models/project.h"
-#include "models/source_config.h"
