@@ -22,7 +22,9 @@ suite='
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
     sleep 0.1
   done
-  node --test --test-reporter=tap tests/e2e/
+  # One file at a time: every window shares this one display and its keyboard focus, and
+  # the tests type and point at screen positions.
+  node --test --test-concurrency=1 --test-reporter=tap tests/e2e/
   status=$?
   kill "$bus"
   exit "$status"'
