@@ -137,7 +137,8 @@ describe("the main column", () => {
     const text = await pageText(app);
     assert.match(text, /A \d\d:\d\d:\d\d\.\d{3}/);
     assert.match(text, /B \d\d:\d\d:\d\d\.\d{3}/);
-    assert.match(text, /Δt \d+\.\d{3} s/);
+    // Under a second the delta reads in whole milliseconds; the span the clicks cover depends on the zoom.
+    assert.match(text, /Δt (\d+\.\d{3} s|\d+ ms)/);
     await keepScreenshot(app, "toolbar-live-cursors-alarm.png");
 
     await clickChart(app, 140, -40);
