@@ -86,9 +86,9 @@ fi
 check "apt-get installs the package" dpkg-query -W -f='${Status}' korvanqx | grep -q "install ok installed"
 check "the installed program is on PATH" test "$(command -v korvanqx)" = /usr/bin/korvanqx
 log="$work/installed-tests.log"
-KQX_PROGRAM=/usr/bin/korvanqx KQX_PACKAGE_VERSION="$version" xvfb-run -a -s "-screen 0 1920x1080x24" \
-  node --test --test-reporter=tap tests/package/ >"$log" 2>&1
-opened() { grep -qE '^# pass [1-9]' "$log" && grep -qxF '# fail 0' "$log"; }
+KQX_PROGRAM=/usr/bin/korvanqx KQX_PACKAGE_VERSION="$version" timeout -k 30 10m xvfb-run -a -s "-screen 0 1920x1080x24" \
+  node --test --test-timeout=300000 --test-force-exit --test-reporter=tap tests/package/ >"$log" 2>&1
+opened() { grep -qE '^# pass [1-9]' "$log" && grep -qxF '# fail 0' "$log" && grep -qxF '# cancelled 0' "$log"; }
 check "the installed program opens its window" opened || tail -n 40 "$log"
 $SUDO apt-get purge -y -q korvanqx >"$work/purge.log" 2>&1 || tail -n 30 "$work/purge.log"
 check "apt-get purges the package" test -z "$(dpkg-query -W -f='${Status}' korvanqx 2>/dev/null | grep -v not-installed)"

@@ -24,21 +24,25 @@ suite='
   done
   # One file at a time: every window shares this one display and its keyboard focus, and
   # the tests type and point at screen positions.
-  node --test --test-concurrency=1 --test-reporter=tap tests/e2e/
+  # A test that hangs fails on its own after five minutes instead of holding up the run.
+  node --test --test-concurrency=1 --test-timeout=300000 --test-force-exit --test-reporter=tap tests/e2e/
   status=$?
   kill "$bus"
   exit "$status"'
 
 log="$dir.window-tests.log"
-KQX_PROGRAM="$PWD/$dir/src/korvanqx" GTK_A11Y=atspi dbus-run-session -- \
+KQX_PROGRAM="$PWD/$dir/src/korvanqx" GTK_A11Y=atspi timeout -k 30 40m dbus-run-session -- \
   xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "$suite" >"$log" 2>&1
 grep -E '^ *not ok' -A 25 "$log" | head -n 200
 passed=$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$log" | tail -n 1)
 failed=$(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$log" | tail -n 1)
-if [ -z "$passed" ] || [ -z "$failed" ]; then
+cancelled=$(sed -nE 's/^# cancelled ([0-9]+)$/\1/p' "$log" | tail -n 1)
+if [ -z "$passed" ] || [ -z "$failed" ] || [ -z "$cancelled" ]; then
   tail -n 40 "$log"
   echo "0 passed, 1 failed"
   exit 1
 fi
+# A test cut off by its time limit counts as failed.
+failed=$((failed + cancelled))
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -160,7 +160,9 @@ export async function launch({ env = {}, programEnv = {}, prepare, dirs: reused 
     // A program that outlives the session (say, a native dialog left open) is killed, so that
     // no window or inherited pipe keeps the test process waiting.
     async stop() {
-      await driver.quit().catch(() => {});
+      // A session stuck behind an open modal may never answer its end.
+      const quitCap = new Promise((resolve) => setTimeout(resolve, 15000).unref());
+      await Promise.race([driver.quit().catch(() => {}), quitCap]);
       if ((await app.waitForExit(5000)) === null && existsSync(pidFile)) {
         try {
           process.kill(Number(readFileSync(pidFile, "utf8").trim()), "SIGKILL");

@@ -16,7 +16,7 @@ function programPid(app) {
 
 function runDriver(app, args) {
   return new Promise((resolve, reject) => {
-    execFile(python, [driverScript, programPid(app), ...args], { encoding: "utf8" }, (error, stdout, stderr) => {
+    execFile(python, [driverScript, programPid(app), ...args], { encoding: "utf8", timeout: 120000 }, (error, stdout, stderr) => {
       const line = stdout.trim().split("\n").pop() ?? "";
       let reply;
       try {

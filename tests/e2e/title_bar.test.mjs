@@ -26,7 +26,7 @@ function startDisplay() {
 async function startWindowManager(display) {
   const manager = spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
   await waitFor("the window manager", async () => {
-    const { stdout } = await promisify(execFile)("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display } }).catch(() => ({ stdout: "" }));
+    const { stdout } = await promisify(execFile)("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, timeout: 10000 }).catch(() => ({ stdout: "" }));
     return stdout.includes("window id");
   });
   return manager;

@@ -51,7 +51,8 @@ export async function movePointerOverChart(app, dx, dy = 0) {
   await app.driver.actions().move({ origin: chart, x: dx, y: dy }).perform();
 }
 
-const xdotool = (args) => promisify(execFile)("xdotool", args);
+// `mousemove --sync` waits for a pointer that may never arrive (a point off the display).
+const xdotool = (args) => promisify(execFile)("xdotool", args, { timeout: 30000 });
 
 // The suite's programs share one display and open at the same place; the real pointer
 // acts on whichever window is on top, so the program's own windows go on top first.
