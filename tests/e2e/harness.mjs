@@ -130,6 +130,7 @@ export async function launch({ env = {}, programEnv = {}, prepare, dirs: reused 
   const app = {
     driver,
     dirs,
+    display: env.DISPLAY ?? process.env.DISPLAY,
     statusFile,
     driverLog: () => driverLog,
     // Runs an async function body in the page; its arguments are `args`; resolves with

@@ -10,7 +10,7 @@ import { promisify } from "node:util";
 
 import { launch } from "./harness.mjs";
 import { waitFor } from "./page_flows.mjs";
-import { byLabel, click } from "./ui_steps.mjs";
+import { byLabel, clickWithPointer } from "./ui_steps.mjs";
 
 function startDisplay() {
   return new Promise((resolve, reject) => {
@@ -19,6 +19,7 @@ function startDisplay() {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
     server.once("error", reject);
+    server.once("exit", (status) => reject(new Error(`Xvfb ended before it opened a display (status ${status})`)));
     server.stdio[3].once("data", (chunk) => resolve({ server, display: `:${String(chunk).trim()}` }));
   });
 }
@@ -52,6 +53,6 @@ const windowState = async (op) => (await app.run(`return await window.webkit.mes
 
 test("Minimize in the title bar minimizes the window", async () => {
   assert.equal(await windowState("window|is_minimized"), false);
-  await click(app, byLabel("Minimize"));
+  await clickWithPointer(app, byLabel("Minimize"));
   await waitFor("the minimized window", () => windowState("window|is_minimized"));
 });

@@ -51,15 +51,17 @@ export async function movePointerOverChart(app, dx, dy = 0) {
   await app.driver.actions().move({ origin: chart, x: dx, y: dy }).perform();
 }
 
-// `mousemove --sync` waits for a pointer that may never arrive (a point off the display).
-const xdotool = (args) => promisify(execFile)("xdotool", args, { timeout: 30000 });
+// On the program's own display. `mousemove --sync` waits for a pointer that may never
+// arrive (a point off the display).
+const xdotool = (app, args) =>
+  promisify(execFile)("xdotool", args, { timeout: 30000, env: { ...process.env, DISPLAY: app.display } });
 
 // The suite's programs share one display and open at the same place; the real pointer
 // acts on whichever window is on top, so the program's own windows go on top first.
 async function raiseProgramWindows(app) {
   const pid = readFileSync(path.join(app.dirs.home, "program-pid"), "utf8").trim();
-  const { stdout } = await xdotool(["search", "--onlyvisible", "--pid", pid]).catch(() => ({ stdout: "" }));
-  for (const id of stdout.split("\n").filter(Boolean)) await xdotool(["windowraise", id]);
+  const { stdout } = await xdotool(app, ["search", "--onlyvisible", "--pid", pid]).catch(() => ({ stdout: "" }));
+  for (const id of stdout.split("\n").filter(Boolean)) await xdotool(app, ["windowraise", id]);
 }
 
 // The window has no frame and no window manager places it, so the page's viewport starts
@@ -77,7 +79,16 @@ async function screenPoint(app, element, dx = 0, dy = 0) {
  */
 export async function wheelOverChart(app, notches) {
   const [x, y] = await screenPoint(app, await find(app, chartElement));
-  await xdotool(["mousemove", "--sync", String(x), String(y), "click", "--repeat", String(notches), "--delay", "30", "4"]);
+  await xdotool(app, ["mousemove", "--sync", String(x), String(y), "click", "--repeat", String(notches), "--delay", "30", "4"]);
+}
+
+/**
+ * Clicks the control with the display's real pointer. For a click that takes the window off
+ * the screen: WebDriver's own click may wait forever for the window to draw again.
+ */
+export async function clickWithPointer(app, locator) {
+  const [x, y] = await screenPoint(app, await find(app, locator));
+  await xdotool(app, ["mousemove", "--sync", String(x), String(y), "click", "1"]);
 }
 
 /** Keeps a screenshot of the window under build/artifacts/ (kept by CI). */
@@ -91,7 +102,7 @@ export async function keepScreenshot(app, name) {
 export async function dragGripBy(app, dx, dy) {
   const [x, y] = await screenPoint(app, await find(app, By.css("[data-resize-grip]")));
   // The first move prepares the window; the next one, a moment later, sizes it.
-  await xdotool([
+  await xdotool(app, [
     "mousemove", "--sync", String(x), String(y),
     "mousedown", "1",
     "mousemove", String(x + Math.sign(dx)), String(y + Math.sign(dy)),
