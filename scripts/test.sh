@@ -9,6 +9,9 @@ root=$PWD
 bash scripts/deps.sh || { echo "dependency installation failed"; echo "0 passed, 1 failed"; exit 1; }
 
 jobs=$(nproc)
+# Many unit tests wait out a device's or a server's time-out rather than compute; running
+# at least four at once overlaps those waits on a small machine.
+test_jobs=$((jobs > 4 ? jobs : 4))
 passed=0
 failed=0
 failed_suites=()
@@ -32,7 +35,7 @@ ctest_suite() { # name build-dir cmake-args...
   mkdir -p build
   if ! configure_and_build "$dir" "$@"; then record "$name (build)" 0 1; return; fi
   local log="$dir.ctest.log"
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600) >"$log" 2>&1
+  (cd "$dir" && ctest -j "$test_jobs" --output-on-failure --timeout 600) >"$log" 2>&1
   grep -E 'tests passed|Failed|\*\*\*' "$log" | tail -n 30
   local total failures
   total=$(sed -nE 's/.*tests failed out of ([0-9]+).*/\1/p' "$log" | tail -n 1)
@@ -46,7 +49,7 @@ fuzz_suite() { # each target runs briefly on its seed corpus
   local dir=build/fuzz
   mkdir -p build
   if ! CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DKQX_FUZZ=ON -DKQX_BENCH=OFF -DKQX_WINDOW=OFF; then
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DKQX_FUZZ=ON -DKQX_BENCH=OFF -DKQX_WINDOW=OFF; then
     record "fuzz (build)" 0 1; return
   fi
   local ok=0 bad=0 target name corpus
@@ -64,12 +67,15 @@ fuzz_suite() { # each target runs briefly on its seed corpus
   record "fuzz" "$ok" "$bad"
 }
 
-ctest_suite "unit" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables are all a failure's stack trace needs; full debug information would cost
+# about a fifth more compile time in each of the three builds.
+ctest_suite "unit" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 ctest_suite "unit (asan+ubsan)" build/asan -DCMAKE_BUILD_TYPE=Debug -DKQX_SANITIZE=address \
-  -DKQX_BENCH=OFF -DKQX_WINDOW=OFF
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DKQX_BENCH=OFF -DKQX_WINDOW=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest_suite "unit (tsan)" build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKQX_SANITIZE=thread \
-  -DKQX_BENCH=OFF -DKQX_WINDOW=OFF
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DKQX_BENCH=OFF -DKQX_WINDOW=OFF
 fuzz_suite
 
 for extra in scripts/test.d/*.sh; do
