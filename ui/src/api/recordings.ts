@@ -1,8 +1,8 @@
 // Recordings in their binary form: a save carries only what changed since the core last
 // wrote the trace's file, and a load comes back without any JSON text for its points.
-import { invokeBinary } from "../shell";
+import { invokeBinary, invokeBinaryStreamed } from "../shell";
 import { errorText } from "./commands";
-import { decodeRecording, encodeRecording, type WireMessage } from "./recordingWire";
+import { RecordingDecoder, encodeRecording, type WireMessage } from "./recordingWire";
 import type { TraceData } from "./types";
 
 export interface LoadedRecording {
@@ -11,9 +11,12 @@ export interface LoadedRecording {
   ids: Record<string, string>;
 }
 
-async function call(command: string, message: WireMessage): Promise<ArrayBuffer> {
+const loadRequest = (traceId: string) =>
+  encodeRecording({ head: { traceId, lastTs: null, refA: null, refB: null, series: [] }, points: [] });
+
+async function call<T>(run: () => Promise<T>): Promise<T> {
   try {
-    return await invokeBinary(command, encodeRecording(message));
+    return await run();
   } catch (reason) {
     throw errorText(reason);
   }
@@ -22,17 +25,16 @@ async function call(command: string, message: WireMessage): Promise<ArrayBuffer>
 export const recordingApi = {
   /** True once the file holds the recording; false when the core needs it whole. */
   saveChange: async (traceId: string, change: WireMessage): Promise<boolean> => {
-    const reply = await call("save_recording", { ...change, head: { ...change.head, traceId } });
+    const message = { ...change, head: { ...change.head, traceId } };
+    const reply = await call(() => invokeBinary("save_recording", encodeRecording(message)));
     return JSON.parse(new TextDecoder().decode(reply)) === true;
   },
-  /** The saved recording, or null when the trace has none. */
+  /** The saved recording, or null when the trace has none; decoded while it arrives. */
   load: async (traceId: string): Promise<LoadedRecording | null> => {
-    const reply = await call("load_recording", {
-      head: { traceId, lastTs: null, refA: null, refB: null, series: [] },
-      points: [],
-    });
-    if (reply.byteLength === 0) return null;
-    const { head, points } = decodeRecording(reply);
+    const decoder = new RecordingDecoder();
+    await call(() => invokeBinaryStreamed("load_recording", loadRequest(traceId), (piece) => decoder.push(piece)));
+    if (decoder.received === 0) return null;
+    const { head, points } = decoder.finish();
     const buffers: TraceData["buffers"] = {};
     const ids: Record<string, string> = {};
     head.series.forEach(({ key, id }, i) => {
