@@ -145,14 +145,17 @@ export async function restoreFigures(app) {
        const response = await fetchBefore(...fetchArgs);
        if (!String(fetchArgs[0]).includes("load_recording")) return response;
        headersAt = performance.now();
-       const readBody = response.arrayBuffer.bind(response);
-       response.arrayBuffer = async () => {
-         const body = await readBody();
-         bodyAt = performance.now();
-         bytes = body.byteLength;
-         return body;
-       };
-       return response;
+       bytes = 0;
+       // Passes the body on as it comes, noting when its last piece arrived.
+       const counter = new TransformStream({
+         transform(piece, controller) {
+           bytes += piece.length;
+           bodyAt = performance.now();
+           controller.enqueue(piece);
+         },
+       });
+       void response.body.pipeTo(counter.writable);
+       return new Response(counter.readable, { status: response.status, headers: response.headers });
      };
      const load = kqx.recordingApi.load;
      let answered = null;

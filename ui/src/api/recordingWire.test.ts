@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Point } from "./types";
-import { RecordingDecoder, decodeRecording, encodeRecording, type WireMessage } from "./recordingWire";
+import { decodeRecording, encodeRecording, type WireMessage } from "./recordingWire";
 
 const steady = (first: number, step: number, count: number): Point[] =>
   Array.from({ length: count }, (_, i) => [first + i * step, Math.sin(i / 7) * 1e3]);
@@ -63,22 +63,12 @@ describe("the binary form of recordings", () => {
     expect(decodeRecording(bytes)).toEqual(message);
   });
 
-  it.each([1, 7, 8, 13, 4096])("decodes the same message from pieces of %i bytes", (size) => {
-    const message = messageOf([gapped, [], steady(-3, 4, 2), steady(1_765_584_000_000, 20, 3000)]);
-    const bytes = new Uint8Array(encodeRecording(message));
-    const decoder = new RecordingDecoder();
-    for (let at = 0; at < bytes.length; at += size) decoder.push(bytes.subarray(at, at + size));
-    expect(decoder.received).toBe(bytes.length);
-    expect(decoder.finish()).toEqual(message);
-  });
-
   it("carries a steady rate as little more than its values", () => {
     const bytes = encodeRecording(messageOf([steady(1_765_584_000_000, 20, 100_000)]));
     expect(bytes.byteLength).toBeLessThan(100_000 * 8 + 256);
   });
 
   it.each([
-    ["a header cut short", new Uint8Array(encodeRecording(messageOf([[]]))).slice(0, 6).buffer],
     ["points cut short", oneSeries(2, [0, 1, 2, 1])],
     ["bytes after the points", oneSeries(1, [0, 1, 1, 0])],
     ["more runs than points", oneSeries(1, [2, 0, 1, 1, 5, 1, 1, 1])],

@@ -86,25 +86,40 @@ function invalid(cause: string): Error {
   return new Error(`invalid recording data: ${cause}`);
 }
 
-/** The times of one series as they travel, or null while not all of them have arrived. */
-function timesOf(fields: Float64Array, count: number): { times: ArrayLike<number>; size: number } | null {
-  if (fields.length < 1) return null;
-  const form = fields[0];
-  if (form === 0) return count + 1 <= fields.length ? { times: fields.subarray(1, count + 1), size: count + 1 } : null;
+/** Reads the f64 fields of the message in order, refusing to run past its end. */
+class FieldReader {
+  private at = 0;
+  constructor(private readonly fields: Float64Array) {}
+
+  take(count: number): Float64Array {
+    if (count > this.fields.length - this.at) throw invalid("the points are cut short");
+    const taken = this.fields.subarray(this.at, this.at + count);
+    this.at += count;
+    return taken;
+  }
+
+  get atEnd(): boolean {
+    return this.at === this.fields.length;
+  }
+}
+
+/** The times of one series, whichever form they travel in. */
+function timesOf(reader: FieldReader, count: number): ArrayLike<number> {
+  const form = reader.take(1)[0];
+  if (form === 0) return reader.take(count);
   if (!Number.isInteger(form) || form < 1 || form > count) throw invalid("a wrong number of runs");
-  const size = 1 + form * runFields;
-  if (size > fields.length) return null;
+  const runs = reader.take(form * runFields);
   const times = new Float64Array(count);
   let at = 0;
-  for (let r = 1; r < size; r += runFields) {
-    const [first, step, length] = [fields[r], fields[r + 1], fields[r + 2]];
+  for (let r = 0; r < runs.length; r += runFields) {
+    const [first, step, length] = [runs[r], runs[r + 1], runs[r + 2]];
     if (!isTime(first) || !isTime(step) || !Number.isInteger(length) || length < 1 || length > count - at) {
       throw invalid("a broken run of times");
     }
     for (let k = 0; k < length; k++) times[at++] = first + k * step;
   }
   if (at !== count) throw invalid("runs that do not hold the series' points");
-  return { times, size };
+  return times;
 }
 
 /** The points of one series from its two arrays; NaN comes back as null. */
@@ -117,67 +132,13 @@ function pointsOf(times: ArrayLike<number>, values: Float64Array): Point[] {
   return points;
 }
 
-/**
- * Decodes a message piece by piece as its bytes arrive: each series is turned into points
- * as soon as it is whole, so a large load is decoded while the rest is still on its way.
- */
-export class RecordingDecoder {
-  #bytes = new Uint8Array(1 << 16);
-  #filled = 0;
-  #at = 0;
-  #head: WireHead | null = null;
-  #points: Point[][] = [];
-
-  /** How many bytes arrived so far. */
-  get received(): number {
-    return this.#filled;
-  }
-
-  push(chunk: Uint8Array): void {
-    if (this.#filled + chunk.length > this.#bytes.length) {
-      const grown = new Uint8Array(Math.max(this.#bytes.length * 2, this.#filled + chunk.length));
-      grown.set(this.#bytes.subarray(0, this.#filled));
-      this.#bytes = grown;
-    }
-    this.#bytes.set(chunk, this.#filled);
-    this.#filled += chunk.length;
-    this.#advance();
-  }
-
-  /** The whole message; refuses one that is cut short or runs on after its last series. */
-  finish(): WireMessage {
-    this.#advance();
-    if (!this.#head || this.#points.length < this.#head.series.length) throw invalid("the message is cut short");
-    if (this.#at !== this.#filled) throw invalid("bytes after the last series");
-    return { head: this.#head, points: this.#points };
-  }
-
-  #advance(): void {
-    if (!this.#head && !this.#readHead()) return;
-    const series = (this.#head as WireHead).series;
-    while (this.#points.length < series.length) {
-      const { count } = series[this.#points.length];
-      const fields = new Float64Array(this.#bytes.buffer, this.#at, Math.floor((this.#filled - this.#at) / 8));
-      const times = timesOf(fields, count);
-      if (!times || times.size + count > fields.length) return;
-      this.#points.push(pointsOf(times.times, fields.subarray(times.size, times.size + count)));
-      this.#at += (times.size + count) * 8;
-    }
-  }
-
-  #readHead(): boolean {
-    if (this.#filled < lengthSize) return false;
-    const headLength = new DataView(this.#bytes.buffer).getUint32(0, true);
-    const arraysAt = padded(lengthSize + headLength);
-    if (this.#filled < arraysAt) return false;
-    this.#head = JSON.parse(new TextDecoder().decode(this.#bytes.subarray(lengthSize, lengthSize + headLength))) as WireHead;
-    this.#at = arraysAt;
-    return true;
-  }
-}
-
 export function decodeRecording(buffer: ArrayBuffer): WireMessage {
-  const decoder = new RecordingDecoder();
-  decoder.push(new Uint8Array(buffer));
-  return decoder.finish();
+  const headLength = new DataView(buffer).getUint32(0, true);
+  const head = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, lengthSize, headLength))) as WireHead;
+  const arraysAt = padded(lengthSize + headLength);
+  if (arraysAt > buffer.byteLength || (buffer.byteLength - arraysAt) % 8 !== 0) throw invalid("a broken length");
+  const reader = new FieldReader(new Float64Array(buffer, arraysAt));
+  const points = head.series.map(({ count }) => pointsOf(timesOf(reader, count), reader.take(count)));
+  if (!reader.atEnd) throw invalid("bytes after the last series");
+  return { head, points };
 }

@@ -1,8 +1,8 @@
 // Recordings in their binary form: a save carries only what changed since the core last
 // wrote the trace's file, and a load comes back without any JSON text for its points.
-import { invokeBinary, invokeBinaryStreamed } from "../shell";
+import { invokeBinary } from "../shell";
 import { errorText } from "./commands";
-import { RecordingDecoder, encodeRecording, type WireMessage } from "./recordingWire";
+import { decodeRecording, encodeRecording, type WireMessage } from "./recordingWire";
 import type { TraceData } from "./types";
 
 export interface LoadedRecording {
@@ -11,12 +11,9 @@ export interface LoadedRecording {
   ids: Record<string, string>;
 }
 
-const loadRequest = (traceId: string) =>
-  encodeRecording({ head: { traceId, lastTs: null, refA: null, refB: null, series: [] }, points: [] });
-
-async function call<T>(run: () => Promise<T>): Promise<T> {
+async function call(command: string, message: WireMessage): Promise<ArrayBuffer> {
   try {
-    return await run();
+    return await invokeBinary(command, encodeRecording(message));
   } catch (reason) {
     throw errorText(reason);
   }
@@ -25,16 +22,17 @@ async function call<T>(run: () => Promise<T>): Promise<T> {
 export const recordingApi = {
   /** True once the file holds the recording; false when the core needs it whole. */
   saveChange: async (traceId: string, change: WireMessage): Promise<boolean> => {
-    const message = { ...change, head: { ...change.head, traceId } };
-    const reply = await call(() => invokeBinary("save_recording", encodeRecording(message)));
+    const reply = await call("save_recording", { ...change, head: { ...change.head, traceId } });
     return JSON.parse(new TextDecoder().decode(reply)) === true;
   },
-  /** The saved recording, or null when the trace has none; decoded while it arrives. */
+  /** The saved recording, or null when the trace has none. */
   load: async (traceId: string): Promise<LoadedRecording | null> => {
-    const decoder = new RecordingDecoder();
-    await call(() => invokeBinaryStreamed("load_recording", loadRequest(traceId), (piece) => decoder.push(piece)));
-    if (decoder.received === 0) return null;
-    const { head, points } = decoder.finish();
+    const reply = await call("load_recording", {
+      head: { traceId, lastTs: null, refA: null, refB: null, series: [] },
+      points: [],
+    });
+    if (reply.byteLength === 0) return null;
+    const { head, points } = decodeRecording(reply);
     const buffers: TraceData["buffers"] = {};
     const ids: Record<string, string> = {};
     head.series.forEach(({ key, id }, i) => {

@@ -70,27 +70,11 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   return settleReply<T>(cmd, response);
 }
 
-/** The response of a binary command whose reply is ok; rejects like `invoke` otherwise. */
-async function binaryResponse(cmd: string, body: ArrayBuffer): Promise<Response> {
-  const response = await fetch(`/__binary/${encodeURIComponent(cmd)}`, { method: "POST", body });
-  if (response.headers.get("Kqx-Reply") === "ok") return response;
-  return settleReply<never>(cmd, response);
-}
-
 /** Calls a binary command of the core: raw bytes in, raw bytes back; rejects like `invoke`. */
 export async function invokeBinary(cmd: string, body: ArrayBuffer): Promise<ArrayBuffer> {
-  return (await binaryResponse(cmd, body)).arrayBuffer();
-}
-
-/**
- * Calls a binary command of the core and hands its reply to `receive` piece by piece as it
- * arrives, so a large reply can be worked on while the rest is still on its way.
- */
-export async function invokeBinaryStreamed(cmd: string, body: ArrayBuffer, receive: (piece: Uint8Array) => void): Promise<void> {
-  const response = await binaryResponse(cmd, body);
-  if (!response.body) return receive(new Uint8Array(await response.arrayBuffer()));
-  const reader = response.body.getReader();
-  for (let piece = await reader.read(); !piece.done; piece = await reader.read()) receive(piece.value);
+  const response = await fetch(`/__binary/${encodeURIComponent(cmd)}`, { method: "POST", body });
+  if (response.headers.get("Kqx-Reply") === "ok") return response.arrayBuffer();
+  return settleReply<never>(cmd, response);
 }
 
 type ChannelBatch = { id: number; first: number; messages: string; closed: boolean };

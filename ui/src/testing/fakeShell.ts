@@ -31,14 +31,6 @@ export const invokeBinary = vi.fn(async (command: string, body: ArrayBuffer): Pr
   return encodeRecording(answer);
 });
 
-/** The same commands with the reply handed over in pieces of 1000 bytes, as a large one arrives. */
-export const invokeBinaryStreamed = vi.fn(
-  async (command: string, body: ArrayBuffer, receive: (piece: Uint8Array) => void): Promise<void> => {
-    const reply = new Uint8Array(await invokeBinary(command, body));
-    for (let at = 0; at < reply.length; at += 1000) receive(reply.subarray(at, at + 1000));
-  },
-);
-
 /** A load_recording answer for a saved recording (null: none), its series ids "saved-<key>". */
 export function loadAnswer(data: TraceData | null | undefined): WireMessage | null {
   if (!data) return null;
@@ -111,7 +103,6 @@ export function resetShell(): void {
   handlers.clear();
   invoke.mockClear();
   invokeBinary.mockClear();
-  invokeBinaryStreamed.mockClear();
   Channel.created.length = 0;
   Object.values(dialog).forEach((fn) => fn.mockClear());
   closeHandlers.clear();
