@@ -2,8 +2,11 @@
 // The binary form in which the page and the core carry recordings, so that no number
 // passes through text: a little-endian u32 with the byte length of a compact JSON header,
 // the header, zero bytes up to a multiple of 8, then for each series of the header its
-// times and then its values, each `count` little-endian f64. A missing value (null in a
-// recording's JSON) is NaN.
+// times and then its values, all little-endian f64. The times open with their form: 0
+// and then `count` times, or R > 0 and then R runs of evenly spaced times, each a first
+// time, a step and a length; a recording at a steady rate thus carries almost nothing but
+// its values. The values are `count` f64; a missing value (null in a recording's JSON) is
+// NaN.
 
 #include <cstdint>
 #include <optional>

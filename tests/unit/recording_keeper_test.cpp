@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -110,20 +111,74 @@ protected:
     RecordingKeeper keeper{store};
 };
 
+// A message of one series "a" with `count` points, its data section given f64 by f64.
+std::string one_series_message(std::uint64_t count, const std::vector<double>& data) {
+    std::string bytes = recording_wire::encode(Head{trace_id, {}, {}, {}, {{"a", "s", 0, 0, count}}}, {});
+    for (const double field : data) bytes.append(reinterpret_cast<const char*>(&field), sizeof field);
+    return bytes;
+}
+
+Points steady(std::int64_t first, std::int64_t step, std::size_t count) {
+    Points points;
+    for (std::size_t i = 0; i < count; ++i) {
+        points.times.push_back(first + static_cast<std::int64_t>(i) * step);
+        points.values.push_back(std::sin(static_cast<double>(i) / 7) * 1e3);
+    }
+    return points;
+}
+
 TEST(RecordingWire, CarriesTimesValuesAndMissingValuesExactly) {
-    Points points{{1'700'000'000'000, -5, 0}, {0.1 + 0.2, -0.0, missing}};
-    Head head{trace_id, 7, std::nullopt, -3, {{"température-1", "s1", 4, 5, 3}}};
-    Result<Message> decoded = recording_wire::decode(recording_wire::encode(head, {&points}));
-    ASSERT_TRUE(decoded) << decoded.error().display();
-    EXPECT_EQ(decoded->head, head);
-    EXPECT_EQ(decoded->points[0].times, points.times);
-    EXPECT_EQ(decoded->points[0].values[0], 0.1 + 0.2);
-    EXPECT_TRUE(std::signbit(decoded->points[0].values[1]));
-    EXPECT_TRUE(std::isnan(decoded->points[0].values[2]));
+    Points irregular{{1'700'000'000'000, -5, 0}, {0.1 + 0.2, -0.0, missing}};
+    Points gapped = steady(1'700'000'000'000, 20, 1000);
+    for (std::size_t i = 500; i < gapped.times.size(); ++i) gapped.times[i] += 7'000;
+    gapped.values[3] = missing;
+    Points backwards = steady(9'007'199'254'740'000, -37, 300);
+    Points at_the_limits{{-9'007'199'254'740'992, 9'007'199'254'740'992, 0, 0, 0, 0, 0},
+                         {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 1, 2, 3, 4, 5}};
+    const std::pair<const char*, std::vector<Points>> cases[] = {
+        {"irregular times, a negative zero and a missing value", {irregular}},
+        {"a steady rate", {steady(1'700'000'000'000, 20, 100'000)}},
+        {"a steady rate broken by a gap", {gapped}},
+        {"falling times", {backwards}},
+        {"times at the limits of exact milliseconds", {at_the_limits}},
+        {"one point, an empty series and two points", {steady(5, 0, 1), Points{}, steady(-3, 4, 2)}},
+        {"no series", {}},
+    };
+    for (const auto& [name, series] : cases) {
+        SCOPED_TRACE(name);
+        Head head{trace_id, 7, std::nullopt, -3, {}};
+        std::vector<const Points*> views;
+        for (const Points& points : series) {
+            head.series.push_back({"température-" + std::to_string(views.size()), "s1", 4, 5, points.times.size()});
+            views.push_back(&points);
+        }
+        const std::string bytes = recording_wire::encode(head, views);
+        EXPECT_EQ(bytes.size() % 8, 0U);
+        Result<Message> decoded = recording_wire::decode(bytes);
+        ASSERT_TRUE(decoded) << decoded.error().display();
+        EXPECT_EQ(decoded->head, head);
+        ASSERT_EQ(decoded->points.size(), series.size());
+        for (std::size_t s = 0; s < series.size(); ++s) {
+            EXPECT_EQ(decoded->points[s].times, series[s].times);
+            ASSERT_EQ(decoded->points[s].values.size(), series[s].values.size());
+            for (std::size_t i = 0; i < series[s].values.size(); ++i) {
+                const double sent = series[s].values[i];
+                const double got = decoded->points[s].values[i];
+                EXPECT_TRUE(std::isnan(sent) ? std::isnan(got) : std::bit_cast<std::uint64_t>(sent) == std::bit_cast<std::uint64_t>(got))
+                    << "point " << i;
+            }
+        }
+    }
+}
+
+TEST(RecordingWire, ASteadyRateTravelsAsItsValuesAlone) {
+    const Points points = steady(1'700'000'000'000, 20, 100'000);
+    const std::string bytes =
+        recording_wire::encode(Head{trace_id, {}, {}, {}, {{"a", "s", 0, 0, points.times.size()}}}, {&points});
+    EXPECT_LT(bytes.size(), points.values.size() * sizeof(double) + 256);
 }
 
 TEST(RecordingWire, RefusesBrokenMessages) {
-    Points fractional{{0, 1}, {0, 0}};
     Points one{{1}, {1}};
     const std::string good = recording_wire::encode(Head{trace_id, {}, {}, {}, {{"a", "s", 0, 0, 1}}}, {&one});
     const std::pair<const char*, std::string> cases[] = {
@@ -131,9 +186,17 @@ TEST(RecordingWire, RefusesBrokenMessages) {
         {"header cut short", good.substr(0, 8)},
         {"points cut short", good.substr(0, good.size() - 1)},
         {"bytes after the points", good + std::string(8, '\0')},
-        {"a time that is no whole millisecond",
-         recording_wire::encode(Head{trace_id, {}, {}, {}, {{"a", "s", 0, 0, 2}}}, {&fractional}).replace(
-             good.size() - 16, 8, "\x00\x00\x00\x00\x00\x00\xe0\x3f", 8)},
+        {"a time that is no whole millisecond", one_series_message(2, {0, 0, 0.5, 1, 1})},
+        {"a time beyond exact milliseconds", one_series_message(1, {0, 9007199254740994.0, 1})},
+        {"more runs than points", one_series_message(1, {2, 0, 1, 1, 5, 1, 1, 1})},
+        {"a fractional number of runs", one_series_message(2, {1.5, 0, 1, 2, 1, 1})},
+        {"runs holding fewer points than the count", one_series_message(3, {1, 0, 1, 2, 1, 1, 1})},
+        {"runs holding more points than the count", one_series_message(2, {1, 0, 1, 3, 1, 1})},
+        {"a run of no points", one_series_message(2, {2, 0, 1, 0, 5, 1, 2, 1, 1})},
+        {"a fractional step", one_series_message(2, {1, 0, 0.5, 2, 1, 1})},
+        {"a run that ends beyond exact milliseconds", one_series_message(2, {1, 9007199254740992.0, 1, 2, 1, 1})},
+        {"runs cut short", one_series_message(2, {1, 0, 1})},
+        {"a count larger than the message", one_series_message(1'000'000, {0})},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -141,6 +204,9 @@ TEST(RecordingWire, RefusesBrokenMessages) {
         ASSERT_FALSE(decoded);
         EXPECT_TRUE(decoded.error().text().starts_with("invalid recording data: ")) << decoded.error().display();
     }
+    // The same data sections are read when they are whole.
+    EXPECT_TRUE(recording_wire::decode(one_series_message(2, {1, 0, 1, 2, 1, 1})));
+    EXPECT_TRUE(recording_wire::decode(one_series_message(2, {0, 0, 1, 1, 1})));
 }
 
 TEST_F(RecordingKeeperTest, ChangesGiveTheFileOfAFullSave) {

@@ -136,6 +136,27 @@ export async function restoreFigures(app) {
     app,
     `const traceId = args[0];
      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+     // The binary load's stages: the core's answer (the response's headers), its body in the page.
+     const fetchBefore = window.fetch;
+     let headersAt = null;
+     let bodyAt = null;
+     let bytes = null;
+     window.fetch = async (...fetchArgs) => {
+       const response = await fetchBefore(...fetchArgs);
+       if (!String(fetchArgs[0]).includes("load_recording")) return response;
+       headersAt = performance.now();
+       bytes = 0;
+       // Passes the body on as it comes, noting when its last piece arrived.
+       const counter = new TransformStream({
+         transform(piece, controller) {
+           bytes += piece.length;
+           bodyAt = performance.now();
+           controller.enqueue(piece);
+         },
+       });
+       void response.body.pipeTo(counter.writable);
+       return new Response(counter.readable, { status: response.status, headers: response.headers });
+     };
      const load = kqx.recordingApi.load;
      let answered = null;
      kqx.recordingApi.load = async (...callArgs) => {
@@ -156,7 +177,15 @@ export async function restoreFigures(app) {
      const drawn = performance.now();
      const redrawn = window.__redraws.find(({ start }) => start >= answered)?.end ?? NaN;
      kqx.recordingApi.load = load;
-     return { appearMs: drawn - t0, answerMs: answered - t0, pageMs: redrawn - answered };`,
+     window.fetch = fetchBefore;
+     return {
+       appearMs: drawn - t0,
+       headersMs: headersAt - t0,
+       bodyMs: bodyAt - t0,
+       bodyMB: bytes / 1e6,
+       answerMs: answered - t0,
+       pageMs: redrawn - answered,
+     };`,
     traceId,
   );
 
@@ -208,7 +237,8 @@ async function main() {
     const restore = await restoreFigures(app);
     console.log(
       `restored recording 8 x 100,000 points: drawn ${restore.appearMs.toFixed(0)} ms after selection ` +
-        `(the recording was loaded and decoded after ${restore.answerMs.toFixed(0)} ms; ` +
+        `(the core answered after ${restore.headersMs.toFixed(0)} ms, its ${restore.bodyMB.toFixed(1)} MB reached the page ` +
+        `after ${restore.bodyMs.toFixed(0)} ms, the recording was decoded after ${restore.answerMs.toFixed(0)} ms; ` +
         `the chart was redrawn ${restore.pageMs.toFixed(0)} ms after that); ` +
         `measure-mode click (from the button press): cursor placed after ${restore.clickPlacedMs.toFixed(0)} ms, ` +
         `redrawn after ${restore.clickRedrawnMs.toFixed(0)} ms, shown after ${restore.clickMs.toFixed(0)} ms`,

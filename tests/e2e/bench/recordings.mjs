@@ -211,7 +211,8 @@ try {
   const restore = await restoreFigures(pageApp);
   console.log(
     `2. reopening 8 x 100,000 points: drawn ${restore.appearMs.toFixed(0)} ms after the selection ` +
-      `(the core's answer after ${restore.answerMs.toFixed(0)} ms, the chart redrawn ${restore.pageMs.toFixed(0)} ms after it)`,
+      `(the core answered after ${restore.headersMs.toFixed(0)} ms, its ${restore.bodyMB.toFixed(1)} MB reached the page after ` +
+      `${restore.bodyMs.toFixed(0)} ms, decoded after ${restore.answerMs.toFixed(0)} ms, the chart redrawn ${restore.pageMs.toFixed(0)} ms after that)`,
   );
   const stream = await streamingFigures(pageApp);
   console.log(

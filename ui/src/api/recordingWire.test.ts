@@ -1,34 +1,89 @@
 import { describe, expect, it } from "vitest";
+import type { Point } from "./types";
 import { decodeRecording, encodeRecording, type WireMessage } from "./recordingWire";
+
+const steady = (first: number, step: number, count: number): Point[] =>
+  Array.from({ length: count }, (_, i) => [first + i * step, Math.sin(i / 7) * 1e3]);
+
+const gapped = steady(1_765_584_000_000, 20, 1000).map(([time, value], i): Point => [i < 500 ? time : time + 7_000, i === 3 ? null : value]);
+
+/** A message of the given series, keyed and numbered in order. */
+function messageOf(series: Point[][]): WireMessage {
+  return {
+    head: {
+      traceId: "t",
+      lastTs: 1_765_584_000_020,
+      refA: -5,
+      refB: null,
+      series: series.map((points, i) => ({ key: `température-${i}`, id: `p-${i}`, start: 3, from: 4, count: points.length })),
+    },
+    points: series,
+  };
+}
+
+/** A message of one series "a" with `count` points whose data section is `fields`, f64 by f64. */
+function oneSeries(count: number, fields: number[]): ArrayBuffer {
+  // Given no points, the encoder writes the header alone.
+  const headPart = new Uint8Array(
+    encodeRecording({ head: { lastTs: null, refA: null, refB: null, series: [{ key: "a", id: "s", start: 0, from: 0, count }] }, points: [] }),
+  );
+  const bytes = new Uint8Array(headPart.byteLength + fields.length * 8);
+  bytes.set(headPart);
+  new Float64Array(bytes.buffer, headPart.byteLength).set(fields);
+  return bytes.buffer;
+}
 
 describe("the binary form of recordings", () => {
   it.each([
-    ["no series", { head: { traceId: "t", lastTs: null, refA: null, refB: null, series: [] }, points: [] }],
+    ["no series", []],
     [
-      "keys of any text, exact numbers and missing values",
-      {
-        head: {
-          lastTs: 1_765_584_000_020,
-          refA: -5,
-          refB: null,
-          series: [
-            { key: "température-1", id: "p-1", start: 3, from: 4, count: 3 },
-            { key: "", id: "p-2", start: 0, from: 0, count: 0 },
-          ],
-        },
-        points: [
-          [
-            [1_765_584_000_000, 0.1 + 0.2],
-            [1_765_584_000_010, null],
-            [1_765_584_000_020, -1e-300],
-          ],
-          [],
+      "irregular times, exact numbers and missing values",
+      [
+        [
+          [1_765_584_000_000, 0.1 + 0.2],
+          [1_765_584_000_010, null],
+          [1_765_584_000_015, -0],
+          [1_765_584_000_020, -1e-300],
         ],
-      },
+        [],
+      ],
     ],
-  ] as [string, WireMessage][])("carries %s unchanged", (_name, message) => {
+    ["a steady rate", [steady(1_765_584_000_000, 20, 100_000)]],
+    ["a steady rate broken by a gap", [gapped]],
+    ["falling times", [steady(2 ** 53 - 1000, -37, 300)]],
+    ["one point, an empty series and two points", [steady(5, 0, 1), [], steady(-3, 4, 2)]],
+    [
+      "times at the limits of exact milliseconds",
+      [[[-(2 ** 53), Number.MAX_VALUE], [2 ** 53, Number.MIN_VALUE], [0, 1], [0, 2], [0, 3], [0, 4], [0, 5]]],
+    ],
+  ] as [string, Point[][]][])("carries %s unchanged", (_name, series) => {
+    const message = messageOf(series);
     const bytes = encodeRecording(message);
     expect(bytes.byteLength % 8).toBe(0);
     expect(decodeRecording(bytes)).toEqual(message);
+  });
+
+  it("carries a steady rate as little more than its values", () => {
+    const bytes = encodeRecording(messageOf([steady(1_765_584_000_000, 20, 100_000)]));
+    expect(bytes.byteLength).toBeLessThan(100_000 * 8 + 256);
+  });
+
+  it.each([
+    ["points cut short", oneSeries(2, [0, 1, 2, 1])],
+    ["bytes after the points", oneSeries(1, [0, 1, 1, 0])],
+    ["more runs than points", oneSeries(1, [2, 0, 1, 1, 5, 1, 1, 1])],
+    ["a fractional number of runs", oneSeries(2, [1.5, 0, 1, 2, 1, 1])],
+    ["runs holding fewer points than the count", oneSeries(3, [1, 0, 1, 2, 1, 1, 1])],
+    ["runs holding more points than the count", oneSeries(2, [1, 0, 1, 3, 1, 1])],
+    ["a run of no points", oneSeries(2, [2, 0, 1, 0, 5, 1, 2, 1, 1])],
+    ["a fractional step", oneSeries(2, [1, 0, 0.5, 2, 1, 1])],
+    ["runs cut short", oneSeries(2, [1, 0, 1])],
+  ])("refuses %s", (_name, bytes) => {
+    expect(() => decodeRecording(bytes)).toThrow(/^invalid recording data: /);
+  });
+
+  it("reads the same data sections when they are whole", () => {
+    expect(decodeRecording(oneSeries(2, [1, 0, 1, 2, 1, 1])).points).toEqual([[[0, 1], [1, 1]]]);
+    expect(decodeRecording(oneSeries(2, [0, 0, 1, 1, 1])).points).toEqual([[[0, 1], [1, 1]]]);
   });
 });

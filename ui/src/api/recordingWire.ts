@@ -1,7 +1,10 @@
 // The binary form in which recordings travel between the page and the core, so that no
 // number passes through text: a little-endian u32 with the byte length of a JSON header,
 // the header, zero bytes up to a multiple of 8, then for each series of the header its
-// times and then its values, each `count` little-endian f64. A null value travels as NaN.
+// times and then its values, all little-endian f64. The times open with their form: 0 and
+// then `count` times, or R > 0 and then R runs of evenly spaced times, each a first time,
+// a step and a length; a recording at a steady rate thus carries almost nothing but its
+// values. The values are `count` f64; a null value travels as NaN.
 import type { Point } from "./types";
 
 /**
@@ -33,29 +36,94 @@ export interface WireMessage {
 
 const lengthSize = 4;
 const padded = (size: number) => Math.ceil(size / 8) * 8;
+const runFields = 3;
+// Times are whole milliseconds; as f64 they are exact up to 2^53.
+const timeLimit = 2 ** 53;
+
+const isTime = (value: number) => Number.isInteger(value) && Math.abs(value) <= timeLimit;
+
+/** The runs of evenly spaced times as [first, step, length, ...], or null when they would not be smaller than the times. */
+function runsOf(points: Point[]): number[] | null {
+  const runs: number[] = [];
+  for (let i = 0; i < points.length; ) {
+    const first = points[i][0];
+    const step = i + 1 < points.length ? points[i + 1][0] - first : 0;
+    if (!isTime(first) || !isTime(step)) return null;
+    let length = 1;
+    while (i + length < points.length && points[i + length][0] === first + length * step) length++;
+    runs.push(first, step, length);
+    i += length;
+    if (runs.length >= points.length) return null;
+  }
+  return runs;
+}
 
 export function encodeRecording({ head, points }: WireMessage): ArrayBuffer {
   const headBytes = new TextEncoder().encode(JSON.stringify(head));
   const arraysAt = padded(lengthSize + headBytes.length);
-  const total = points.reduce((size, series) => size + series.length * 16, arraysAt);
-  const buffer = new ArrayBuffer(total);
+  const runs = points.map(runsOf);
+  const fields = points.reduce((size, series, s) => size + 1 + (runs[s]?.length ?? series.length) + series.length, 0);
+  const buffer = new ArrayBuffer(arraysAt + fields * 8);
   new DataView(buffer).setUint32(0, headBytes.length, true);
   new Uint8Array(buffer, lengthSize, headBytes.length).set(headBytes);
-  let offset = arraysAt;
-  for (const series of points) {
-    const times = new Float64Array(buffer, offset, series.length);
-    const values = new Float64Array(buffer, offset + series.length * 8, series.length);
-    series.forEach(([time, value], i) => {
-      times[i] = time;
-      values[i] = value ?? NaN;
-    });
-    offset += series.length * 16;
-  }
+  const out = new Float64Array(buffer, arraysAt);
+  let at = 0;
+  points.forEach((series, s) => {
+    const seriesRuns = runs[s];
+    out[at++] = seriesRuns ? seriesRuns.length / runFields : 0;
+    if (seriesRuns) {
+      out.set(seriesRuns, at);
+      at += seriesRuns.length;
+    } else {
+      for (const [time] of series) out[at++] = time;
+    }
+    for (const [, value] of series) out[at++] = value ?? NaN;
+  });
   return buffer;
 }
 
+function invalid(cause: string): Error {
+  return new Error(`invalid recording data: ${cause}`);
+}
+
+/** Reads the f64 fields of the message in order, refusing to run past its end. */
+class FieldReader {
+  private at = 0;
+  constructor(private readonly fields: Float64Array) {}
+
+  take(count: number): Float64Array {
+    if (count > this.fields.length - this.at) throw invalid("the points are cut short");
+    const taken = this.fields.subarray(this.at, this.at + count);
+    this.at += count;
+    return taken;
+  }
+
+  get atEnd(): boolean {
+    return this.at === this.fields.length;
+  }
+}
+
+/** The times of one series, whichever form they travel in. */
+function timesOf(reader: FieldReader, count: number): ArrayLike<number> {
+  const form = reader.take(1)[0];
+  if (form === 0) return reader.take(count);
+  if (!Number.isInteger(form) || form < 1 || form > count) throw invalid("a wrong number of runs");
+  const runs = reader.take(form * runFields);
+  const times = new Float64Array(count);
+  let at = 0;
+  for (let r = 0; r < runs.length; r += runFields) {
+    const [first, step, length] = [runs[r], runs[r + 1], runs[r + 2]];
+    if (!isTime(first) || !isTime(step) || !Number.isInteger(length) || length < 1 || length > count - at) {
+      throw invalid("a broken run of times");
+    }
+    for (let k = 0; k < length; k++) times[at++] = first + k * step;
+  }
+  if (at !== count) throw invalid("runs that do not hold the series' points");
+  return times;
+}
+
 /** The points of one series from its two arrays; NaN comes back as null. */
-function pointsOf(times: Float64Array, values: Float64Array): Point[] {
+function pointsOf(times: ArrayLike<number>, values: Float64Array): Point[] {
   const points = new Array<Point>(times.length);
   for (let i = 0; i < times.length; i++) {
     const value = values[i];
@@ -67,11 +135,10 @@ function pointsOf(times: Float64Array, values: Float64Array): Point[] {
 export function decodeRecording(buffer: ArrayBuffer): WireMessage {
   const headLength = new DataView(buffer).getUint32(0, true);
   const head = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, lengthSize, headLength))) as WireHead;
-  let offset = padded(lengthSize + headLength);
-  const points = head.series.map(({ count }) => {
-    const series = pointsOf(new Float64Array(buffer, offset, count), new Float64Array(buffer, offset + count * 8, count));
-    offset += count * 16;
-    return series;
-  });
+  const arraysAt = padded(lengthSize + headLength);
+  if (arraysAt > buffer.byteLength || (buffer.byteLength - arraysAt) % 8 !== 0) throw invalid("a broken length");
+  const reader = new FieldReader(new Float64Array(buffer, arraysAt));
+  const points = head.series.map(({ count }) => pointsOf(timesOf(reader, count), reader.take(count)));
+  if (!reader.atEnd) throw invalid("bytes after the last series");
   return { head, points };
 }
