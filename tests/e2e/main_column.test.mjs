@@ -182,6 +182,10 @@ describe("the main column", () => {
     const events = await inPage(app, `return kqx.useSessions.getState().sessions[args[0]].find.events;`, traceId);
     const rows = await app.driver.findElements(By.css("[data-testid=find-results] button"));
     assert.equal(rows.length, events.length);
+    // A marker at each event's time, on the chart the user looks at.
+    const markers = await inPage(app, `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
+      return chart.getOption().series.find((s) => s && s.id === "__find__").data.map((item) => item[0]);`);
+    assert.deepEqual(markers, events.slice(0, 200).map((event) => event[0]));
     const centre = (range.from + range.to) / 2;
     const chosen = events.reduce((best, event, i) => (Math.abs(event[0] - centre) < Math.abs(events[best][0] - centre) ? i : best), 0);
     await waitFor("a narrow window", async () => {

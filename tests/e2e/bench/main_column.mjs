@@ -27,11 +27,12 @@ function layDownRecording(dirs, projectId, traceId) {
   writeFileSync(path.join(dirs.dataDir, "trace-data", `${traceId}.json`), JSON.stringify(data));
 }
 
-// From the press of the user's click to the first frame after the page has answered it.
+// From the press of the user's click to the first frame after the page has answered it;
+// for a find also until every row of its list is in the page.
 const armClickProbe = (app, answered, { listRows = false } = {}) =>
   inPage(
     app,
-    `const probe = (window.__probe = { pressed: null, answered: null, shown: null });
+    `const probe = (window.__probe = { pressed: null, answered: null, shown: null, allRows: null });
      document.addEventListener("mousedown", () => (probe.pressed = performance.now()), { capture: true, once: true });
      const done = () => {
        probe.answered = performance.now();
@@ -42,14 +43,21 @@ const armClickProbe = (app, answered, { listRows = false } = {}) =>
        if (!answered()) return;
        unsubscribe();
        // The find list is drawn by React after the store changed; wait for its rows.
-       const listed = () => !args[0] || document.querySelectorAll("[data-testid=find-results] button").length > 0;
+       const rows = () => document.querySelectorAll("[data-testid=find-results] button").length;
+       const listed = () => !args[0] || rows() > 0;
        const check = () => (listed() ? done() : setTimeout(check, 0));
        check();
+       const stored = kqx.useSessions.getState().sessions[window.__traceId]?.find?.events.length;
+       const checkAll = () => (rows() === stored ? (probe.allRows = performance.now()) : setTimeout(checkAll, 0));
+       if (args[0]) checkAll();
      });
      return null;`,
     listRows,
   );
-const probeResult = (app) => waitFor("the click's answer on screen", () => inPage(app, `const p = window.__probe; return p.shown !== null && p;`));
+const probeResult = (app, { listRows = false } = {}) =>
+  waitFor("the click's answer on screen", () =>
+    inPage(app, `const p = window.__probe; return p.shown !== null && (!args[0] || p.allRows !== null) && p;`, listRows),
+  );
 
 const projectId = randomUUID();
 const traceId = randomUUID();
@@ -72,14 +80,15 @@ try {
   await typeInto(app, byPlaceholder("value"), "5");
   await armClickProbe(app, `kqx.useSessions.getState().sessions[window.__traceId]?.find != null`, { listRows: true });
   await click(app, buttonWithText("Find"));
-  const found = await probeResult(app);
+  const found = await probeResult(app, { listRows: true });
   const result = await inPage(app, `const f = kqx.useSessions.getState().sessions[args[0]].find; return { total: f.total, rows: document.querySelectorAll("[data-testid=find-results] button").length };`, traceId);
 
   console.log(
     `restored recording 8 x 100,000 points: measure click (from the press) answered after ` +
       `${(measure.answered - measure.pressed).toFixed(0)} ms, cursor on screen after ${(measure.shown - measure.pressed).toFixed(0)} ms (goal 100 ms); ` +
-      `find over the 100,000-point window buffer: ${result.total} events, ${result.rows} rows listed after ` +
-      `${(found.answered - found.pressed).toFixed(0)} ms, on screen after ${(found.shown - found.pressed).toFixed(0)} ms (goal 50 ms)`,
+      `find over the 100,000-point window buffer: ${result.total} events, first rows listed after ` +
+      `${(found.answered - found.pressed).toFixed(0)} ms, on screen after ${(found.shown - found.pressed).toFixed(0)} ms (goal 50 ms), ` +
+      `all ${result.rows} rows listed after ${(found.allRows - found.pressed).toFixed(0)} ms`,
   );
 } finally {
   await app.stop();

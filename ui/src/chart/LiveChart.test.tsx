@@ -8,9 +8,13 @@ vi.mock("../shell", () => import("../testing/fakeShell"));
 
 // ECharts needs a canvas, which the test document lacks; this stand-in keeps
 // what the chart asks of it, and raises "datazoom" synchronously as ECharts does.
+// `element` is the chart element's size as the layout has it now.
 const fake = vi.hoisted(() => {
+  const element = { width: 1000, height: 600 };
   const chart = {
     options: [] as { option: Record<string, unknown>; opts: unknown }[],
+    size: { width: 0, height: 0 },
+    resizes: 0,
     handlers: new Map<string, (event?: unknown) => void>(),
     surfaceHandlers: new Map<string, Set<(event: { offsetX: number; offsetY: number }) => void>>(),
     cursor: "",
@@ -43,7 +47,16 @@ const fake = vi.hoisted(() => {
       if (this.options.length === 0) return undefined;
       return { getComponent: () => ({ getValueRange: () => chart.zoomWindow }) };
     },
-    resize() {},
+    getWidth() {
+      return this.size.width;
+    },
+    getHeight() {
+      return this.size.height;
+    },
+    resize() {
+      this.size = { ...element };
+      this.resizes += 1;
+    },
     dispose() {
       this.disposed = true;
     },
@@ -51,7 +64,7 @@ const fake = vi.hoisted(() => {
       return this.disposed;
     },
   };
-  return { chart };
+  return { chart, element };
 });
 vi.mock("./echarts", () => ({ echarts: { init: () => fake.chart } }));
 
@@ -62,8 +75,10 @@ import { LiveChart } from "./LiveChart";
 let resize: (height: number) => void = () => {};
 class FakeResizeObserver {
   constructor(private callback: ResizeObserverCallback) {
-    resize = (height) =>
+    resize = (height) => {
+      fake.element.height = height;
       this.callback([{ contentRect: { width: 1000, height } } as ResizeObserverEntry], this as unknown as ResizeObserver);
+    };
   }
   observe() {}
   disconnect() {}
@@ -120,7 +135,10 @@ beforeEach(() => {
   frames = [];
   vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
   vi.stubGlobal("cancelAnimationFrame", () => {});
-  Object.assign(fake.chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false, cursor: "" });
+  Object.assign(fake.chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false, cursor: "", size: { width: 0, height: 0 }, resizes: 0 });
+  Object.assign(fake.element, { width: 1000, height: 600 });
+  vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => fake.element.width);
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(() => fake.element.height);
   fake.chart.handlers.clear();
   fake.chart.surfaceHandlers.clear();
   useSessions.setState({ sessions: {} });
@@ -129,6 +147,7 @@ afterEach(() => {
   act(() => root.unmount());
   container.remove();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 describe("LiveChart", () => {
@@ -145,7 +164,7 @@ describe("LiveChart", () => {
     expect(fake.chart.options.length).toBe(before + 1);
     nextFrame();
     expect(fake.chart.options.length).toBe(before + 2);
-    expect(fake.chart.options.at(-1)!.opts).toEqual({ replaceMerge: ["series", "xAxis", "yAxis", "grid"] });
+    expect(fake.chart.options.at(-1)!.opts).toEqual({ replaceMerge: ["series", "xAxis", "yAxis", "grid"], lazyUpdate: false });
     expect(drawnPoints()).toEqual([
       [1000, 1],
       [1010, 1.5],
@@ -226,6 +245,34 @@ describe("LiveChart", () => {
     expect(session().refA).toBe(1000);
     expect(fake.chart.options.length).toBe(redraws + 1);
     expect(lastOption().series[0].data).toBe(before);
+  });
+
+  it("a find that moves the chart is drawn once, at the new size, with its markers", async () => {
+    await restoreLongRecording([0, 999_990]);
+    const redraws = fake.chart.options.length;
+    const resizes = fake.chart.resizes;
+    // The list opens above the chart in the same update that sets the result.
+    fake.element.height = 420;
+    act(() => useSessions.getState().setFind("t", { variableId: "a", op: "gt", value: 0, events: [[5000, 1]], total: 1 }));
+    expect(fake.chart.options.length).toBe(redraws + 1);
+    expect(fake.chart.options.at(-1)!.opts).toMatchObject({ lazyUpdate: true });
+    expect(fake.chart.resizes).toBe(resizes + 1);
+    expect(fake.chart.size).toEqual({ width: 1000, height: 420 });
+    const option = lastOption() as unknown as { grid: { top: number; height: number }[]; series: { id: string; data: unknown[] }[] };
+    expect(option.grid.at(-1)!.top + option.grid.at(-1)!.height).toBeLessThanOrEqual(420);
+    expect(option.series.find((s) => s.id === "__find__")!.data).toEqual([[5000, NaN]]);
+    // The layout reports the size the redraw already drew at.
+    await act(async () => resize(420));
+    nextFrame();
+    expect(fake.chart.options.length).toBe(redraws + 1);
+  });
+
+  it("a resize alone redraws once, at the new size", async () => {
+    await render([variable("a")]);
+    const redraws = fake.chart.options.length;
+    await act(async () => resize(500));
+    expect(fake.chart.options.length).toBe(redraws + 1);
+    expect(fake.chart.size).toEqual({ width: 1000, height: 500 });
   });
 
   it("a jump centres the window on the time, keeping its span, also twice to the same time", async () => {

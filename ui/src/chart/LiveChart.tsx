@@ -1,6 +1,7 @@
 // The live chart of the selected trace: the overview grid and one grid per
 // row variable on a shared, zoomable time axis.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { shallow } from "zustand/shallow";
 import type { Point, Variable } from "../api/types";
 import { variableKey } from "../lib/variableKey";
 import { currentTraceId, useCurrentTrace } from "../stores/projects";
@@ -8,7 +9,7 @@ import { useMeasures } from "../stores/measures";
 import { sessionDefaults, useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { readChartColors } from "./chartColors";
-import { buildChartOption, visibleVariables, type ChartInputs, type DrawnBuffers } from "./chartOption";
+import { buildChartOption, visibleVariables, type ChartColors, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { echarts, type ChartInstance } from "./echarts";
 import { gridIndexAt, gridLeft, gridRight, layoutGrids, type GridLayout } from "./layout";
 import { levelColors, variableLabel, variableLevel } from "./levels";
@@ -32,10 +33,25 @@ function currentZoomWindow(chart: ChartInstance): TimeRange | null {
   return { from: range[0], to: range[1] };
 }
 
+interface Size {
+  width: number;
+  height: number;
+}
+
+/** What one redraw drew from; a redraw from the very same draws nothing. */
 interface Drawing {
   inputs: ChartInputs;
-  layout: GridLayout;
-  plotWidth: number;
+  size: Size;
+  colors: ChartColors;
+  view: TimeRange | null;
+}
+
+const sameDrawing = (a: Drawing | null, b: Drawing) =>
+  a !== null && shallow(a.inputs, b.inputs) && shallow(a.size, b.size) && shallow(a.colors, b.colors) && sameRange(a.view, b.view, 0);
+
+function chartLayout(trace: ChartInputs["trace"], height: number): GridLayout {
+  const { overview, rows } = visibleVariables(trace);
+  return layoutGrids(height, rows.length, overview.length);
 }
 
 /** The keys of the buffers that the visible variables draw. */
@@ -83,21 +99,40 @@ class DrawnCache {
   }
 }
 
+/** The chart's state between redraws: the thinned buffers, the grids and what was drawn last. */
+interface Painted {
+  cache: DrawnCache;
+  layout: GridLayout | null;
+  last: Drawing | null;
+}
+
 /**
- * One redraw. The buffers are thinned for the range about to be shown; when
- * the zoom ends up elsewhere (a new trace's data moved it), true asks for one
- * more redraw thinned for where it is now.
+ * One redraw, at the element's size as it is now: a change that also moves
+ * the chart (the find list opening above it) is drawn once, not once before
+ * and once after the resize. The buffers are thinned for the range about to
+ * be shown; when the zoom ends up elsewhere (a new trace's data moved it),
+ * true asks for one more redraw thinned for where it is now.
  */
-function redraw(chart: ChartInstance, { inputs, layout, plotWidth }: Drawing, cache: DrawnCache): boolean {
-  const buckets = Math.ceil(plotWidth / pixelsPerBucket);
+function redraw(chart: ChartInstance, element: HTMLElement, inputs: ChartInputs, painted: Painted): boolean {
+  const size = { width: element.clientWidth, height: element.clientHeight };
+  const buckets = Math.ceil((size.width - gridLeft - gridRight) / pixelsPerBucket);
   const keys = drawnKeys(inputs.trace);
   const view = shownRange(chart, inputs, keys);
+  const drawing = { inputs, size, colors: readChartColors(), view };
+  if (sameDrawing(painted.last, drawing)) return false;
+  painted.last = drawing;
+  const layout = chartLayout(inputs.trace, size.height);
+  painted.layout = layout;
   const drawn: DrawnBuffers = {};
   for (const key of keys) {
     const points = inputs.buffers[key];
-    if (points) drawn[key] = cache.drawn(points, view, buckets);
+    if (points) drawn[key] = painted.cache.drawn(points, view, buckets);
   }
-  chart.setOption(buildChartOption(inputs, drawn, layout, readChartColors()), { replaceMerge: rebuiltEveryRedraw });
+  const resized = chart.getWidth() !== size.width || chart.getHeight() !== size.height;
+  // A resize renders the option given just before it: one render for both.
+  chart.setOption(buildChartOption(inputs, drawn, layout, drawing.colors), { replaceMerge: rebuiltEveryRedraw, lazyUpdate: resized });
+  // At the measured size: ECharts would measure the element again, twice.
+  if (resized) chart.resize(size);
   if (inputs.live && inputs.follow) return false;
   const now = currentZoomWindow(chart);
   const bucketWidth = now ? (now.to - now.from) / Math.max(buckets, 1) : 0;
@@ -121,9 +156,9 @@ function watchZoom(chart: ChartInstance, ownZoom: { current: boolean }, requestR
  * otherwise. ECharts sets its own cursor (the zoom's "grab") while it handles each
  * move, so ours is set once that handling is over.
  */
-function gridPointer(chart: ChartInstance, layoutRef: { current: GridLayout | null }): () => void {
+function gridPointer(chart: ChartInstance, painted: { layout: GridLayout | null }): () => void {
   const onMove = (event: { offsetY: number }) => {
-    const layout = layoutRef.current;
+    const { layout } = painted;
     if (!layout || gridIndexAt(event.offsetY, layout) === null) return;
     const traceId = currentTraceId();
     const measuring = traceId !== null && useSessions.getState().sessions[traceId]?.measureMode === true;
@@ -135,10 +170,10 @@ function gridPointer(chart: ChartInstance, layoutRef: { current: GridLayout | nu
 }
 
 /** In measure mode a click places the nearer reference cursor at the clicked time. */
-function measureClicks(chart: ChartInstance, layoutRef: { current: GridLayout | null }): () => void {
+function measureClicks(chart: ChartInstance, painted: { layout: GridLayout | null }): () => void {
   const onClick = (event: { offsetX: number; offsetY: number }) => {
     const traceId = currentTraceId();
-    const layout = layoutRef.current;
+    const { layout } = painted;
     if (!traceId || !layout || !useSessions.getState().sessions[traceId]?.measureMode) return;
     const gridIndex = gridIndexAt(event.offsetY, layout);
     if (gridIndex === null) return;
@@ -174,12 +209,11 @@ export function LiveChart() {
 
   const elementRef = useRef<HTMLDivElement>(null);
   const chartRef = useRef<ChartInstance | null>(null);
-  const layoutRef = useRef<GridLayout | null>(null);
+  const painted = useRef<Painted>({ cache: new DrawnCache(), layout: null, last: null });
   const ownZoom = useRef(false);
   const lastJump = useRef(0);
   const pendingFrame = useRef<number | null>(null);
-  const drawingRef = useRef<Drawing | null>(null);
-  const drawnCache = useRef(new DrawnCache());
+  const inputsRef = useRef<ChartInputs | null>(null);
   const [ready, setReady] = useState(false);
   const [size, setSize] = useState({ width: 0, height: 0 });
 
@@ -194,15 +228,8 @@ export function LiveChart() {
   const jump = session?.jump ?? null;
 
   const { overview, rows } = useMemo(() => visibleVariables(trace), [trace]);
-  const layout = useMemo(
-    () => layoutGrids(size.height, rows.length, overview.length),
-    [size.height, rows.length, overview.length],
-  );
-  drawingRef.current = {
-    inputs: { trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures },
-    layout,
-    plotWidth: size.width - gridLeft - gridRight,
-  };
+  const layout = useMemo(() => chartLayout(trace, size.height), [trace, size.height]);
+  inputsRef.current = { trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures };
 
   // While a trace streams, batches may come faster than frames: each change
   // asks for a redraw, and the next frame draws once with whatever is newest
@@ -210,10 +237,10 @@ export function LiveChart() {
   const redrawing = useMemo(() => {
     const now = () => {
       const chart = chartRef.current;
-      const drawing = drawingRef.current;
-      if (!chart || !drawing) return;
-      layoutRef.current = drawing.layout;
-      if (redraw(chart, drawing, drawnCache.current)) inNextFrame();
+      const element = elementRef.current;
+      const inputs = inputsRef.current;
+      if (!chart || !element || !inputs) return;
+      if (redraw(chart, element, inputs, painted.current)) inNextFrame();
     };
     const inNextFrame = () => {
       if (pendingFrame.current !== null) return;
@@ -229,14 +256,13 @@ export function LiveChart() {
     const element = elementRef.current!;
     const chart = echarts.init(element);
     chartRef.current = chart;
+    painted.current.last = null;
     // ECharts raises "datazoom" inside its own update, where no setOption may run.
     watchZoom(chart, ownZoom, redrawing.inNextFrame);
-    const stopClicks = measureClicks(chart, layoutRef);
-    const stopPointer = gridPointer(chart, layoutRef);
-    const observer = new ResizeObserver(([entry]) => {
-      chart.resize();
-      setSize({ width: entry.contentRect.width, height: entry.contentRect.height });
-    });
+    const stopClicks = measureClicks(chart, painted.current);
+    const stopPointer = gridPointer(chart, painted.current);
+    // The redraw that follows resizes the chart along with its new grids.
+    const observer = new ResizeObserver(([entry]) => setSize({ width: entry.contentRect.width, height: entry.contentRect.height }));
     observer.observe(element);
     setReady(true);
     return () => {
@@ -256,7 +282,7 @@ export function LiveChart() {
     if (live) redrawing.inNextFrame();
     else redrawing.now();
     // The accent is read through the theme properties; it only has to trigger the redraw.
-  }, [ready, redrawing, trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures, layout, size.width, accent, customAccent]);
+  }, [ready, redrawing, trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures, size, accent, customAccent]);
 
   useEffect(() => {
     const chart = chartRef.current;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Measure, Point, Trace, Variable } from "../api/types";
 import { buildChartOption, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { layoutGrids } from "./layout";
-import { findMarkLines } from "./markLines";
+import { findMarkersSeriesId } from "./findMarkers";
 
 const colors = { axis: "#a", split: "#b", tooltipBackground: "#c", tooltipBorder: "#d", tooltipText: "#e", pointer: "#f" };
 const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: `#${id}`, visible: true, ...extra });
@@ -33,7 +33,16 @@ function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLin
     grid: { top: number; height: number }[];
     xAxis: { gridIndex: number; axisLabel: { show: boolean } }[];
     yAxis: Record<string, unknown>[];
-    series: { name: string; data: Float64Array | unknown[]; dimensions?: string[]; xAxisIndex: number; markLine?: { silent: boolean; data: Record<string, unknown>[] } }[];
+    series: {
+      id: string;
+      name: string;
+      type: string;
+      data: Float64Array | unknown[];
+      dimensions?: string[];
+      xAxisIndex: number;
+      yAxisIndex: number;
+      markLine?: { silent: boolean; data: Record<string, unknown>[] };
+    }[];
     dataZoom: Record<string, unknown>[];
   };
 }
@@ -99,22 +108,26 @@ describe("grids and series", () => {
   });
 
   it.each([
-    ["the searched visible overview variable", [variable("a"), variable("b")], 1, 200],
-    ["the searched row variable", [variable("a"), variable("b", { area: "perRow" })], 2, 200],
-  ])("puts find markers only on %s, at most 200", (_name, variables, seriesIndex, count) => {
-    const events: Point[] = Array.from({ length: 500 }, (_, i) => [i, 1]);
+    ["the searched overview variable's", [variable("a"), variable("b")], 0],
+    ["the searched row variable's", [variable("a"), variable("r", { area: "perRow" }), variable("b", { area: "perRow" })], 2],
+  ])("draws the first 200 events as one marker series on %s grid", (_name, variables, axisIndex) => {
+    const events: Point[] = Array.from({ length: 500 }, (_, i) => [1000 + i, i]);
     const result = option(variables, { find: { variableId: "b", op: "gt", value: 0, events, total: 900 } });
-    const marks = result.series[seriesIndex].markLine!.data.filter((item) => (item.lineStyle as { color: string }).color === "#a78bfa");
-    expect(marks).toHaveLength(count);
-    expect(result.series[0].markLine!.data).toEqual([]);
+    const markers = result.series.filter((s) => s.id === findMarkersSeriesId);
+    expect(markers).toHaveLength(1);
+    expect(markers[0]).toMatchObject({ type: "custom", xAxisIndex: axisIndex, yAxisIndex: axisIndex });
+    expect((markers[0].data as [number, number][]).map(([ts]) => ts)).toEqual(events.slice(0, 200).map(([ts]) => ts));
+    // No cursor is set: no line series carries a vertical mark.
+    const marks = result.series.filter((s) => s.type === "line").flatMap((s) => s.markLine!.data);
+    expect(marks.filter((item) => "xAxis" in item)).toEqual([]);
   });
 
-  it("puts no find markers on a hidden variable", () => {
-    const result = option([variable("a"), variable("b", { visible: false })], {
-      find: { variableId: "b", op: "gt", value: 0, events: [[1, 1]], total: 1 },
-    });
+  it.each([
+    ["a hidden variable", [variable("a"), variable("b", { visible: false })], "b"],
+    ["a variable no longer in the trace", [variable("a")], "gone"],
+  ])("draws no find markers for %s", (_name, variables, variableId) => {
+    const result = option(variables, { find: { variableId, op: "gt", value: 0, events: [[1, 1]], total: 1 } });
     expect(result.series.map((s) => s.name)).toEqual(["a", markersSeriesName]);
-    expect(result.series[0].markLine!.data).toEqual([]);
   });
 });
 
@@ -182,11 +195,5 @@ describe("grid line helpers", () => {
     [-4, 0],
   ])("gridLineCount(%s) = %d", (value, expected) => {
     expect(gridLineCount(value)).toBe(expected);
-  });
-
-  it("findMarkLines keeps the first 200 events", () => {
-    const marks = findMarkLines(Array.from({ length: 201 }, (_, i) => [i, 0] as Point));
-    expect(marks).toHaveLength(200);
-    expect(marks.at(-1)!.xAxis).toBe(199);
   });
 });

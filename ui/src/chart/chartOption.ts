@@ -5,7 +5,8 @@ import type { FindResult } from "../stores/sessions";
 import { variableKey } from "../lib/variableKey";
 import { gridLeft, gridRight, type GridLayout } from "./layout";
 import { variableLabel } from "./levels";
-import { findMarkLines, refMarkLines, thresholdMarkLines, type MarkLineItem } from "./markLines";
+import { findMarkerSeries } from "./findMarkers";
+import { refMarkLines, thresholdMarkLines, type MarkLineItem } from "./markLines";
 import { tooltipText } from "./tooltip";
 
 export interface ChartColors {
@@ -132,9 +133,7 @@ function lineSeries(id: string, variable: Variable, axisIndex: number, drawn: Dr
   };
 }
 
-function findMarks(variable: Variable, find: FindResult | null): MarkLineItem[] {
-  return find && find.variableId === variable.id ? findMarkLines(find.events) : [];
-}
+const searched = (find: FindResult | null, variable: Variable) => find !== null && find.variableId === variable.id;
 
 function zoomRange(inputs: ChartInputs) {
   if (!inputs.live || !inputs.follow || inputs.lastTs === null) return {};
@@ -147,14 +146,16 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
   const xAxes: object[] = [];
   const yAxes: object[] = [];
   const series: object[] = [];
+  // The grid of the searched variable while it is visible; its markers go there.
+  let findAxis: number | null = null;
 
   if (layout.showOverview) {
     grids.push({ left: gridLeft, right: gridRight, top: layout.overview.top, height: layout.overview.height });
     xAxes.push(timeAxis(0, rows.length === 0, colors));
     yAxes.push(overviewAxis(overview, inputs, colors));
     overview.forEach((variable, i) => {
-      const marks = [...thresholdMarkLines(variable), ...findMarks(variable, inputs.find)];
-      series.push(lineSeries(`overview:${i}`, variable, 0, drawn, marks, true));
+      series.push(lineSeries(`overview:${i}`, variable, 0, drawn, thresholdMarkLines(variable), true));
+      if (searched(inputs.find, variable)) findAxis = 0;
     });
     series.push({
       id: markersSeriesName,
@@ -173,13 +174,11 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
     grids.push({ left: gridLeft, right: gridRight, top: layout.rows[i], height: layout.rowH });
     xAxes.push(timeAxis(index, i === rows.length - 1, colors));
     yAxes.push(rowAxis(variable, index, inputs, colors));
-    const marks = [
-      ...refMarkLines(inputs.refA, inputs.refB, i === 0),
-      ...thresholdMarkLines(variable),
-      ...findMarks(variable, inputs.find),
-    ];
+    const marks = [...refMarkLines(inputs.refA, inputs.refB, i === 0), ...thresholdMarkLines(variable)];
     series.push(lineSeries(`row:${i}`, variable, index, drawn, marks, false));
+    if (searched(inputs.find, variable)) findAxis = index;
   });
+  if (inputs.find && findAxis !== null) series.push(findMarkerSeries(inputs.find.events, findAxis));
 
   const zoomAxes = grids.map((_, i) => i);
   const range = zoomRange(inputs);

@@ -1,5 +1,5 @@
 // The parts of ECharts the live chart draws with, registered once.
-import { LineChart } from "echarts/charts";
+import { CustomChart, LineChart } from "echarts/charts";
 import {
   AxisPointerComponent,
   DataZoomInsideComponent,
@@ -13,6 +13,7 @@ import { CanvasRenderer } from "echarts/renderers";
 
 echarts.use([
   LineChart,
+  CustomChart,
   GridComponent,
   AxisPointerComponent,
   TooltipComponent,

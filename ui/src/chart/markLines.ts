@@ -1,11 +1,9 @@
 // The vertical and horizontal marker lines of the chart.
-import type { Point, Variable } from "../api/types";
+import type { Variable } from "../api/types";
 import { formatClock } from "../lib/format";
 import { levelColors } from "./levels";
 
 export const cursorColors = { A: "#f59e0b", B: "#38bdf8" } as const;
-export const findMarkerColor = "#a78bfa";
-export const maxFindMarkers = 200;
 
 export type MarkLineItem = Record<string, unknown>;
 
@@ -39,12 +37,4 @@ export function thresholdMarkLines(variable: Variable): MarkLineItem[] {
   if (variable.warnThreshold != null) items.push(thresholdLine("warn", variable.warnThreshold));
   if (variable.critThreshold != null) items.push(thresholdLine("crit", variable.critThreshold));
   return items;
-}
-
-export function findMarkLines(events: Point[]): MarkLineItem[] {
-  return events.slice(0, maxFindMarkers).map(([ts]) => ({
-    xAxis: ts,
-    lineStyle: { color: findMarkerColor, width: 1, opacity: 0.85, type: "solid" },
-    label: { show: false },
-  }));
 }

@@ -1,10 +1,12 @@
-import { memo } from "react";
+import { memo, useDeferredValue } from "react";
 import type { Point } from "../api/types";
 import { formatClock, formatDelta } from "../lib/format";
 import type { FindResult } from "../stores/sessions";
 import { formatEventValue, maxStoredEvents } from "./findEvents";
 
 const columns = "grid grid-cols-[36px_88px_80px_1fr] gap-2";
+// More than the list shows before it scrolls: these come with the result.
+const firstRows = 20;
 
 function EventRow({ index, event, previous, onJump }: { index: number; event: Point; previous: Point | undefined; onJump: (ts: number) => void }) {
   return (
@@ -22,8 +24,14 @@ function EventRow({ index, event, previous, onJump }: { index: number; event: Po
   );
 }
 
-/** The found events; drawn again only when the result or the jump callback changes, not per batch. */
+/**
+ * The found events; drawn again only when the result or the jump callback changes, not per batch.
+ * A new result shows its first rows at once and the rows below them in a render of their own
+ * right after, so that hundreds of rows nobody sees yet do not hold up the list and the chart.
+ */
 export const FindResults = memo(function FindResults({ result, onJump }: { result: FindResult; onJump: (ts: number) => void }) {
+  const complete = useDeferredValue(result, null) === result;
+  const events = complete ? result.events : result.events.slice(0, firstRows);
   const more = result.total - result.events.length;
   return (
     <div className="max-h-44 overflow-y-auto rounded border border-edge bg-surface/40" data-testid="find-results">
@@ -33,10 +41,10 @@ export const FindResults = memo(function FindResults({ result, onJump }: { resul
         <span>Value</span>
         <span>Δt</span>
       </div>
-      {result.events.map((event, index) => (
-        <EventRow key={index} index={index} event={event} previous={result.events[index - 1]} onJump={onJump} />
+      {events.map((event, index) => (
+        <EventRow key={index} index={index} event={event} previous={events[index - 1]} onJump={onJump} />
       ))}
-      {more > 0 && (
+      {complete && more > 0 && (
         <div className="px-2 py-1 text-[11px] text-ink-ghost">
           … {more} more events (list capped at {maxStoredEvents})
         </div>
