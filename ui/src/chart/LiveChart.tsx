@@ -8,13 +8,13 @@ import { useMeasures } from "../stores/measures";
 import { sessionDefaults, useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { readChartColors } from "./chartColors";
-import { buildChartOption, visibleVariables, type ChartInputs, type DrawnBuffers } from "./chartOption";
+import { buildChartOption, buildDataUpdate, visibleVariables, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { echarts, type ChartInstance } from "./echarts";
 import { gridIndexAt, gridLeft, gridRight, layoutGrids, type GridLayout } from "./layout";
 import { levelColors, variableLabel, variableLevel } from "./levels";
 import { drawnPoints, type TimeRange } from "./thinning";
 
-const rebuiltEveryRedraw = ["series", "xAxis", "yAxis", "grid"];
+const rebuiltByOption = ["series", "xAxis", "yAxis", "grid"];
 const emptyBuffers = {};
 const pixelsPerBucket = 2;
 
@@ -36,6 +36,27 @@ interface Drawing {
   inputs: ChartInputs;
   layout: GridLayout;
   plotWidth: number;
+  /** The accent the theme colours were read under. */
+  accent: string;
+}
+
+/** Whether `next` draws the grids, axes and marks that `drawn` set up, so that only its data may differ. */
+function sameFrame(drawn: Drawing | null, next: Drawing): boolean {
+  if (!drawn) return false;
+  const [a, b] = [drawn.inputs, next.inputs];
+  return (
+    drawn.layout === next.layout &&
+    drawn.plotWidth === next.plotWidth &&
+    drawn.accent === next.accent &&
+    a.trace === b.trace &&
+    a.live === b.live &&
+    a.follow === b.follow &&
+    a.refA === b.refA &&
+    a.refB === b.refB &&
+    a.find === b.find &&
+    a.windowMs === b.windowMs &&
+    a.measures === b.measures
+  );
 }
 
 /** The keys of the buffers that the visible variables draw. */
@@ -86,9 +107,12 @@ class DrawnCache {
 /**
  * One redraw. The buffers are thinned for the range about to be shown; when
  * the zoom ends up elsewhere (a new trace's data moved it), true asks for one
- * more redraw thinned for where it is now.
+ * more redraw thinned for where it is now. When only the data changed since
+ * the last whole option (`framed`), only the data is given to the chart:
+ * rebuilding grids and axes for every batch costs more than drawing it.
  */
-function redraw(chart: ChartInstance, { inputs, layout, plotWidth }: Drawing, cache: DrawnCache): boolean {
+function redraw(chart: ChartInstance, drawing: Drawing, cache: DrawnCache, framed: { current: Drawing | null }): boolean {
+  const { inputs, layout, plotWidth } = drawing;
   const buckets = Math.ceil(plotWidth / pixelsPerBucket);
   const keys = drawnKeys(inputs.trace);
   const view = shownRange(chart, inputs, keys);
@@ -97,7 +121,12 @@ function redraw(chart: ChartInstance, { inputs, layout, plotWidth }: Drawing, ca
     const points = inputs.buffers[key];
     if (points) drawn[key] = cache.drawn(points, view, buckets);
   }
-  chart.setOption(buildChartOption(inputs, drawn, layout, readChartColors()), { replaceMerge: rebuiltEveryRedraw });
+  if (sameFrame(framed.current, drawing)) {
+    chart.setOption(buildDataUpdate(inputs, drawn, layout));
+  } else {
+    chart.setOption(buildChartOption(inputs, drawn, layout, readChartColors()), { replaceMerge: rebuiltByOption });
+    framed.current = drawing;
+  }
   if (inputs.live && inputs.follow) return false;
   const now = currentZoomWindow(chart);
   const bucketWidth = now ? (now.to - now.from) / Math.max(buckets, 1) : 0;
@@ -180,6 +209,7 @@ export function LiveChart() {
   const pendingFrame = useRef<number | null>(null);
   const drawingRef = useRef<Drawing | null>(null);
   const drawnCache = useRef(new DrawnCache());
+  const framed = useRef<Drawing | null>(null);
   const [ready, setReady] = useState(false);
   const [size, setSize] = useState({ width: 0, height: 0 });
 
@@ -202,6 +232,7 @@ export function LiveChart() {
     inputs: { trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures },
     layout,
     plotWidth: size.width - gridLeft - gridRight,
+    accent: `${accent} ${customAccent}`,
   };
 
   // While a trace streams, batches may come faster than frames: each change
@@ -213,7 +244,7 @@ export function LiveChart() {
       const drawing = drawingRef.current;
       if (!chart || !drawing) return;
       layoutRef.current = drawing.layout;
-      if (redraw(chart, drawing, drawnCache.current)) inNextFrame();
+      if (redraw(chart, drawing, drawnCache.current, framed)) inNextFrame();
     };
     const inNextFrame = () => {
       if (pendingFrame.current !== null) return;
@@ -229,6 +260,7 @@ export function LiveChart() {
     const element = elementRef.current!;
     const chart = echarts.init(element);
     chartRef.current = chart;
+    framed.current = null;
     // ECharts raises "datazoom" inside its own update, where no setOption may run.
     watchZoom(chart, ownZoom, redrawing.inNextFrame);
     const stopClicks = measureClicks(chart, layoutRef);

@@ -141,6 +141,29 @@ function zoomRange(inputs: ChartInputs) {
   return { startValue: inputs.lastTs - inputs.windowMs, endValue: inputs.lastTs };
 }
 
+const overviewSeriesId = (i: number) => `overview:${i}`;
+const rowSeriesId = (i: number) => `row:${i}`;
+
+/** The line series the option draws, in order: the overview's (when shown), then one per row. */
+function drawnSeries(inputs: ChartInputs, layout: GridLayout): { id: string; variable: Variable }[] {
+  const { overview, rows } = visibleVariables(inputs.trace);
+  return [
+    ...(layout.showOverview ? overview.map((variable, i) => ({ id: overviewSeriesId(i), variable })) : []),
+    ...rows.map((variable, i) => ({ id: rowSeriesId(i), variable })),
+  ];
+}
+
+/**
+ * What a new batch changes in a chart drawn by `buildChartOption` from the
+ * same trace and layout: the series data and, while following, the zoom
+ * range. Merged into the chart, it leaves grids, axes and marks as they are.
+ */
+export function buildDataUpdate(inputs: ChartInputs, drawn: DrawnBuffers, layout: GridLayout) {
+  const series = drawnSeries(inputs, layout).map(({ id, variable }) => ({ id, data: drawn[variableKey(variable)] ?? noPoints }));
+  const range = zoomRange(inputs);
+  return "startValue" in range ? { series, dataZoom: [range, range] } : { series };
+}
+
 export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layout: GridLayout, colors: ChartColors) {
   const { overview, rows } = visibleVariables(inputs.trace);
   const grids: object[] = [];
@@ -154,7 +177,7 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
     yAxes.push(overviewAxis(overview, inputs, colors));
     overview.forEach((variable, i) => {
       const marks = [...thresholdMarkLines(variable), ...findMarks(variable, inputs.find)];
-      series.push(lineSeries(`overview:${i}`, variable, 0, drawn, marks, true));
+      series.push(lineSeries(overviewSeriesId(i), variable, 0, drawn, marks, true));
     });
     series.push({
       id: markersSeriesName,
@@ -178,7 +201,7 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
       ...thresholdMarkLines(variable),
       ...findMarks(variable, inputs.find),
     ];
-    series.push(lineSeries(`row:${i}`, variable, index, drawn, marks, false));
+    series.push(lineSeries(rowSeriesId(i), variable, index, drawn, marks, false));
   });
 
   const zoomAxes = grids.map((_, i) => i);
