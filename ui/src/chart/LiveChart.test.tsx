@@ -183,6 +183,17 @@ describe("LiveChart", () => {
     expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
   });
 
+  it("a change of the trace that draws nothing new (its name, its source) keeps giving only the data", async () => {
+    await streaming();
+    append(1000, 1);
+    nextFrame();
+    const current = useProjects.getState().current!;
+    act(() => useProjects.setState({ current: { ...current, traces: current.traces.map((trace) => ({ ...trace, name: "renamed", source: { ...trace.source } })) } }));
+    append(1010, 2);
+    nextFrame();
+    expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
+  });
+
   it("draws a recording restored before the chart's first redraw", async () => {
     const points: [number, number][] = [
       [1000, 1],

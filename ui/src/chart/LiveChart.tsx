@@ -48,7 +48,10 @@ function sameFrame(drawn: Drawing | null, next: Drawing): boolean {
     drawn.layout === next.layout &&
     drawn.plotWidth === next.plotWidth &&
     drawn.accent === next.accent &&
-    a.trace === b.trace &&
+    // The chart draws the trace's variables and grid lines; its source settings change nothing drawn.
+    a.trace?.id === b.trace?.id &&
+    a.trace?.variables === b.trace?.variables &&
+    a.trace?.gridLines === b.trace?.gridLines &&
     a.live === b.live &&
     a.follow === b.follow &&
     a.refA === b.refA &&
