@@ -89,7 +89,7 @@ export function Toolbar() {
           {session && trace && <AlarmBadge traceId={trace.id} variables={trace.variables} />}
           {live && session && (
             <span className="flex items-center gap-1.5 text-xs text-emerald-400">
-              <span className="h-2 w-2 animate-pulse rounded-full bg-emerald-400" />
+              <span className="h-2 w-2 animate-live-pulse rounded-full bg-emerald-400" />
               LIVE · {session.rateMs} ms
             </span>
           )}
