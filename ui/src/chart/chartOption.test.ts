@@ -48,7 +48,7 @@ function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLin
 describe("grids and series", () => {
   it("without visible variables draws one empty overview grid with time labels", () => {
     const result = option([variable("a", { visible: false })]);
-    expect(result.grid).toEqual([{ left: 112, right: 24, top: 28, height: 512 }]);
+    expect(result.grid).toEqual([{ left: 112, right: 24, top: 28, height: 512, outerBoundsMode: "none" }]);
     expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([true]);
     expect(result.series.map((s) => s.name)).toEqual([markersSeriesName]);
   });

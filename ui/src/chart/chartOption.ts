@@ -141,6 +141,11 @@ function zoomRange(inputs: ChartInputs) {
   return { startValue: inputs.lastTs - inputs.windowMs, endValue: inputs.lastTs };
 }
 
+// The margins leave room for the axis labels. Left to fit the labels into the
+// element itself, ECharts measures every label at each redraw and narrows the
+// plot by a pixel whenever a moving time label comes near the right edge.
+const grid = (top: number, height: number) => ({ left: gridLeft, right: gridRight, top, height, outerBoundsMode: "none" });
+
 const overviewSeriesId = (i: number) => `overview:${i}`;
 const rowSeriesId = (i: number) => `row:${i}`;
 
@@ -172,7 +177,7 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
   const series: object[] = [];
 
   if (layout.showOverview) {
-    grids.push({ left: gridLeft, right: gridRight, top: layout.overview.top, height: layout.overview.height });
+    grids.push(grid(layout.overview.top, layout.overview.height));
     xAxes.push(timeAxis(0, rows.length === 0, colors));
     yAxes.push(overviewAxis(overview, inputs, colors));
     overview.forEach((variable, i) => {
@@ -193,7 +198,7 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
 
   rows.forEach((variable, i) => {
     const index = layout.gridOffset + i;
-    grids.push({ left: gridLeft, right: gridRight, top: layout.rows[i], height: layout.rowH });
+    grids.push(grid(layout.rows[i], layout.rowH));
     xAxes.push(timeAxis(index, i === rows.length - 1, colors));
     yAxes.push(rowAxis(variable, index, inputs, colors));
     const marks = [
