@@ -151,25 +151,66 @@ afterEach(() => {
 });
 
 describe("LiveChart", () => {
-  it("redraws once per frame with the newest batch, the four rebuilt parts replaced", async () => {
+  async function streaming() {
     await render([variable("a")]);
     act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60));
     nextFrame();
+  }
+  const append = (timestamp: number, value: number) =>
+    act(() => useSessions.getState().appendBatch("t", { timestamp, samples: [{ variableId: "a", value }] }));
+  const wholeOption = { replaceMerge: ["series", "xAxis", "yAxis", "grid"], lazyUpdate: false };
+
+  it("redraws once per frame with the newest batch, giving the chart only the series data and the followed range", async () => {
+    await streaming();
     const before = fake.chart.options.length;
-    act(() => useSessions.getState().appendBatch("t", { timestamp: 1000, samples: [{ variableId: "a", value: 1 }] }));
+    append(1000, 1);
     nextFrame();
     expect(fake.chart.options.length).toBe(before + 1);
-    act(() => useSessions.getState().appendBatch("t", { timestamp: 1010, samples: [{ variableId: "a", value: 1.5 }] }));
-    act(() => useSessions.getState().appendBatch("t", { timestamp: 1020, samples: [{ variableId: "a", value: 2 }] }));
+    append(1010, 1.5);
+    append(1020, 2);
     expect(fake.chart.options.length).toBe(before + 1);
     nextFrame();
     expect(fake.chart.options.length).toBe(before + 2);
-    expect(fake.chart.options.at(-1)!.opts).toEqual({ replaceMerge: ["series", "xAxis", "yAxis", "grid"], lazyUpdate: false });
+    expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
+    const range = { startValue: 1020 - 60_000, endValue: 1020 };
+    expect(lastOption()).toEqual({ series: [{ id: "overview:0", data: expect.any(Float64Array) }], dataZoom: [range, range] });
     expect(drawnPoints()).toEqual([
       [1000, 1],
       [1010, 1.5],
       [1020, 2],
     ]);
+  });
+
+  it.each([
+    ["a cursor", () => useSessions.getState().moveNearestRef("t", 1005)],
+    ["follow turned off", () => useSessions.getState().setFollow("t", false)],
+    ["a variable's colour", () => useProjects.setState({ current: project([variable("a", { color: "#445566" })]) })],
+  ])("%s rebuilds the whole option, with the newest data", async (_name, change) => {
+    await streaming();
+    append(1000, 1);
+    nextFrame();
+    act(change);
+    append(1010, 2);
+    nextFrame();
+    expect(fake.chart.options.at(-1)!.opts).toEqual(wholeOption);
+    expect(drawnPoints()).toEqual([
+      [1000, 1],
+      [1010, 2],
+    ]);
+    append(1020, 3);
+    nextFrame();
+    expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
+  });
+
+  it("a change of the trace that draws nothing new (its name, its source) keeps giving only the data", async () => {
+    await streaming();
+    append(1000, 1);
+    nextFrame();
+    const current = useProjects.getState().current!;
+    act(() => useProjects.setState({ current: { ...current, traces: current.traces.map((trace) => ({ ...trace, name: "renamed", source: { ...trace.source } })) } }));
+    append(1010, 2);
+    nextFrame();
+    expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
   });
 
   it("draws a recording restored before the chart's first redraw", async () => {

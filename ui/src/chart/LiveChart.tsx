@@ -9,13 +9,13 @@ import { useMeasures } from "../stores/measures";
 import { sessionDefaults, useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { readChartColors } from "./chartColors";
-import { buildChartOption, visibleVariables, type ChartColors, type ChartInputs, type DrawnBuffers } from "./chartOption";
+import { buildChartOption, buildDataUpdate, visibleVariables, type ChartColors, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { echarts, type ChartInstance } from "./echarts";
 import { gridIndexAt, gridLeft, gridRight, layoutGrids, type GridLayout } from "./layout";
 import { levelColors, variableLabel, variableLevel } from "./levels";
 import { drawnPoints, type TimeRange } from "./thinning";
 
-const rebuiltEveryRedraw = ["series", "xAxis", "yAxis", "grid"];
+const rebuiltByOption = ["series", "xAxis", "yAxis", "grid"];
 const emptyBuffers = {};
 const pixelsPerBucket = 2;
 
@@ -48,6 +48,27 @@ interface Drawing {
 
 const sameDrawing = (a: Drawing | null, b: Drawing) =>
   a !== null && shallow(a.inputs, b.inputs) && shallow(a.size, b.size) && shallow(a.colors, b.colors) && sameRange(a.view, b.view, 0);
+
+/** Whether `next` draws the grids, axes and marks that `framed` set up, so that only its data may differ. */
+function sameFrame(framed: Drawing | null, next: Drawing): boolean {
+  if (!framed) return false;
+  const [a, b] = [framed.inputs, next.inputs];
+  return (
+    shallow(framed.size, next.size) &&
+    shallow(framed.colors, next.colors) &&
+    // The chart draws the trace's variables and grid lines; its source settings change nothing drawn.
+    a.trace?.id === b.trace?.id &&
+    a.trace?.variables === b.trace?.variables &&
+    a.trace?.gridLines === b.trace?.gridLines &&
+    a.live === b.live &&
+    a.follow === b.follow &&
+    a.refA === b.refA &&
+    a.refB === b.refB &&
+    a.find === b.find &&
+    a.windowMs === b.windowMs &&
+    a.measures === b.measures
+  );
+}
 
 function chartLayout(trace: ChartInputs["trace"], height: number): GridLayout {
   const { overview, rows } = visibleVariables(trace);
@@ -99,11 +120,15 @@ class DrawnCache {
   }
 }
 
-/** The chart's state between redraws: the thinned buffers, the grids and what was drawn last. */
+/**
+ * The chart's state between redraws: the thinned buffers, the grids, what was
+ * drawn last and what the last whole option was built from.
+ */
 interface Painted {
   cache: DrawnCache;
   layout: GridLayout | null;
   last: Drawing | null;
+  framed: Drawing | null;
 }
 
 /**
@@ -111,7 +136,9 @@ interface Painted {
  * the chart (the find list opening above it) is drawn once, not once before
  * and once after the resize. The buffers are thinned for the range about to
  * be shown; when the zoom ends up elsewhere (a new trace's data moved it),
- * true asks for one more redraw thinned for where it is now.
+ * true asks for one more redraw thinned for where it is now. When only the
+ * data changed since the last whole option, only the data is given to the
+ * chart: rebuilding grids and axes for every batch costs more than drawing it.
  */
 function redraw(chart: ChartInstance, element: HTMLElement, inputs: ChartInputs, painted: Painted): boolean {
   const size = { width: element.clientWidth, height: element.clientHeight };
@@ -128,11 +155,16 @@ function redraw(chart: ChartInstance, element: HTMLElement, inputs: ChartInputs,
     const points = inputs.buffers[key];
     if (points) drawn[key] = painted.cache.drawn(points, view, buckets);
   }
-  const resized = chart.getWidth() !== size.width || chart.getHeight() !== size.height;
-  // A resize renders the option given just before it: one render for both.
-  chart.setOption(buildChartOption(inputs, drawn, layout, drawing.colors), { replaceMerge: rebuiltEveryRedraw, lazyUpdate: resized });
-  // At the measured size: ECharts would measure the element again, twice.
-  if (resized) chart.resize(size);
+  if (sameFrame(painted.framed, drawing)) {
+    chart.setOption(buildDataUpdate(inputs, drawn, layout));
+  } else {
+    const resized = chart.getWidth() !== size.width || chart.getHeight() !== size.height;
+    // A resize renders the option given just before it: one render for both.
+    chart.setOption(buildChartOption(inputs, drawn, layout, drawing.colors), { replaceMerge: rebuiltByOption, lazyUpdate: resized });
+    // At the measured size: ECharts would measure the element again, twice.
+    if (resized) chart.resize(size);
+    painted.framed = drawing;
+  }
   if (inputs.live && inputs.follow) return false;
   const now = currentZoomWindow(chart);
   const bucketWidth = now ? (now.to - now.from) / Math.max(buckets, 1) : 0;
@@ -209,7 +241,7 @@ export function LiveChart() {
 
   const elementRef = useRef<HTMLDivElement>(null);
   const chartRef = useRef<ChartInstance | null>(null);
-  const painted = useRef<Painted>({ cache: new DrawnCache(), layout: null, last: null });
+  const painted = useRef<Painted>({ cache: new DrawnCache(), layout: null, last: null, framed: null });
   const ownZoom = useRef(false);
   const lastJump = useRef(0);
   const pendingFrame = useRef<number | null>(null);
@@ -257,6 +289,7 @@ export function LiveChart() {
     const chart = echarts.init(element);
     chartRef.current = chart;
     painted.current.last = null;
+    painted.current.framed = null;
     // ECharts raises "datazoom" inside its own update, where no setOption may run.
     watchZoom(chart, ownZoom, redrawing.inNextFrame);
     const stopClicks = measureClicks(chart, painted.current);

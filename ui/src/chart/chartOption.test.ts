@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Measure, Point, Trace, Variable } from "../api/types";
-import { buildChartOption, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs, type DrawnBuffers } from "./chartOption";
+import { buildChartOption, buildDataUpdate, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { layoutGrids } from "./layout";
 import { findMarkersSeriesId } from "./findMarkers";
 
@@ -13,8 +13,8 @@ const measures: Measure[] = [
   { id: "other", name: "Other", builtin: false, units: [{ unit: "°C", min: 0, max: 1 }, { unit: "bar", min: null, max: 10 }] },
 ];
 
-function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number, drawn: DrawnBuffers = {}) {
-  const inputs: ChartInputs = {
+function inputsOf(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number): ChartInputs {
+  return {
     trace: trace(variables, gridLines),
     buffers: {},
     live: false,
@@ -27,9 +27,16 @@ function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLin
     measures,
     ...extra,
   };
+}
+
+function layoutOf(variables: Variable[]) {
   const visible = variables.filter((v) => v.visible);
   const rows = visible.filter((v) => v.area === "perRow").length;
-  return buildChartOption(inputs, drawn, layoutGrids(600, rows, visible.length - rows), colors) as unknown as {
+  return layoutGrids(600, rows, visible.length - rows);
+}
+
+function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number, drawn: DrawnBuffers = {}) {
+  return buildChartOption(inputsOf(variables, extra, gridLines), drawn, layoutOf(variables), colors) as unknown as {
     grid: { top: number; height: number }[];
     xAxis: { gridIndex: number; axisLabel: { show: boolean } }[];
     yAxis: Record<string, unknown>[];
@@ -50,7 +57,7 @@ function option(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLin
 describe("grids and series", () => {
   it("without visible variables draws one empty overview grid with time labels", () => {
     const result = option([variable("a", { visible: false })]);
-    expect(result.grid).toEqual([{ left: 112, right: 24, top: 28, height: 512 }]);
+    expect(result.grid).toEqual([{ left: 112, right: 24, top: 28, height: 512, outerBoundsMode: "none" }]);
     expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([true]);
     expect(result.series.map((s) => s.name)).toEqual([markersSeriesName]);
   });
@@ -141,6 +148,28 @@ describe("zoom", () => {
     const zoom = option([variable("a")], inputs).dataZoom;
     expect(zoom[0]).toEqual({ type: "inside", xAxisIndex: [0], ...range });
     expect(zoom[1]).toEqual({ type: "slider", xAxisIndex: [0], height: 26, bottom: 8, ...range });
+  });
+});
+
+describe("data update", () => {
+  const variables = [variable("a"), variable("h", { visible: false }), variable("r", { area: "perRow" }), variable("b")];
+  const drawn = { a: new Float64Array([1, 2]), r: new Float64Array([3, 4]) };
+
+  it("gives each line series of the option its data under the same id, in the same order", () => {
+    const whole = option(variables, {}, undefined, drawn).series as unknown as { id: string; data: Float64Array }[];
+    const update = buildDataUpdate(inputsOf(variables), drawn, layoutOf(variables));
+    const lines = whole.filter((series) => series.id !== markersSeriesName);
+    expect(update.series).toEqual(lines.map(({ id, data }) => ({ id, data })));
+    expect(update.series.map((series) => series.data)).toEqual([drawn.a, new Float64Array(0), drawn.r]);
+  });
+
+  it.each([
+    ["live and following", { live: true, follow: true, lastTs: 100_000 }, { dataZoom: [{ startValue: 40_000, endValue: 100_000 }, { startValue: 40_000, endValue: 100_000 }] }],
+    ["not following", { live: true, follow: false, lastTs: 100_000 }, {}],
+  ])("moves the zoom only %s", (_name, extra, zoom) => {
+    const update = buildDataUpdate(inputsOf(variables, extra), drawn, layoutOf(variables));
+    expect(Object.keys(update)).toEqual(["series", ...Object.keys(zoom)]);
+    expect(update).toMatchObject(zoom);
   });
 });
 

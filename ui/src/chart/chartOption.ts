@@ -140,6 +140,34 @@ function zoomRange(inputs: ChartInputs) {
   return { startValue: inputs.lastTs - inputs.windowMs, endValue: inputs.lastTs };
 }
 
+// The margins leave room for the axis labels. Left to fit the labels into the
+// element itself, ECharts measures every label at each redraw and narrows the
+// plot by a pixel whenever a moving time label comes near the right edge.
+const grid = (top: number, height: number) => ({ left: gridLeft, right: gridRight, top, height, outerBoundsMode: "none" });
+
+const overviewSeriesId = (i: number) => `overview:${i}`;
+const rowSeriesId = (i: number) => `row:${i}`;
+
+/** The line series the option draws, in order: the overview's (when shown), then one per row. */
+function drawnSeries(inputs: ChartInputs, layout: GridLayout): { id: string; variable: Variable }[] {
+  const { overview, rows } = visibleVariables(inputs.trace);
+  return [
+    ...(layout.showOverview ? overview.map((variable, i) => ({ id: overviewSeriesId(i), variable })) : []),
+    ...rows.map((variable, i) => ({ id: rowSeriesId(i), variable })),
+  ];
+}
+
+/**
+ * What a new batch changes in a chart drawn by `buildChartOption` from the
+ * same trace and layout: the series data and, while following, the zoom
+ * range. Merged into the chart, it leaves grids, axes and marks as they are.
+ */
+export function buildDataUpdate(inputs: ChartInputs, drawn: DrawnBuffers, layout: GridLayout) {
+  const series = drawnSeries(inputs, layout).map(({ id, variable }) => ({ id, data: drawn[variableKey(variable)] ?? noPoints }));
+  const range = zoomRange(inputs);
+  return "startValue" in range ? { series, dataZoom: [range, range] } : { series };
+}
+
 export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layout: GridLayout, colors: ChartColors) {
   const { overview, rows } = visibleVariables(inputs.trace);
   const grids: object[] = [];
@@ -150,11 +178,11 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
   let findAxis: number | null = null;
 
   if (layout.showOverview) {
-    grids.push({ left: gridLeft, right: gridRight, top: layout.overview.top, height: layout.overview.height });
+    grids.push(grid(layout.overview.top, layout.overview.height));
     xAxes.push(timeAxis(0, rows.length === 0, colors));
     yAxes.push(overviewAxis(overview, inputs, colors));
     overview.forEach((variable, i) => {
-      series.push(lineSeries(`overview:${i}`, variable, 0, drawn, thresholdMarkLines(variable), true));
+      series.push(lineSeries(overviewSeriesId(i), variable, 0, drawn, thresholdMarkLines(variable), true));
       if (searched(inputs.find, variable)) findAxis = 0;
     });
     series.push({
@@ -171,11 +199,11 @@ export function buildChartOption(inputs: ChartInputs, drawn: DrawnBuffers, layou
 
   rows.forEach((variable, i) => {
     const index = layout.gridOffset + i;
-    grids.push({ left: gridLeft, right: gridRight, top: layout.rows[i], height: layout.rowH });
+    grids.push(grid(layout.rows[i], layout.rowH));
     xAxes.push(timeAxis(index, i === rows.length - 1, colors));
     yAxes.push(rowAxis(variable, index, inputs, colors));
     const marks = [...refMarkLines(inputs.refA, inputs.refB, i === 0), ...thresholdMarkLines(variable)];
-    series.push(lineSeries(`row:${i}`, variable, index, drawn, marks, false));
+    series.push(lineSeries(rowSeriesId(i), variable, index, drawn, marks, false));
     if (searched(inputs.find, variable)) findAxis = index;
   });
   if (inputs.find && findAxis !== null) series.push(findMarkerSeries(inputs.find.events, findAxis));

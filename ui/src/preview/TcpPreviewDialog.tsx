@@ -42,7 +42,7 @@ export function TcpPreviewDialog({ host, port, timeoutMs, onClose, onAdd }: TcpP
   if (running) {
     status = (
       <span className="flex items-center gap-1.5 text-emerald-400">
-        <span className="h-2 w-2 animate-pulse rounded-full bg-emerald-400" />
+        <span className="h-2 w-2 animate-live-pulse rounded-full bg-emerald-400" />
         {`listening on ${host}:${port} — stops after 20 s or when the device disconnects`}
       </span>
     );

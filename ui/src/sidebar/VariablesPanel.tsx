@@ -1,19 +1,17 @@
 import { useEffect, useState } from "react";
-import type { Point, Trace } from "../api/types";
+import type { Trace } from "../api/types";
+import { useVariableLevels } from "../chart/useVariableLevels";
 import { ChevronIcon } from "../controls/icons";
 import { IconButton } from "../dialog/IconButton";
-import { useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { SlidersIcon } from "./panelIcons";
 import { useVariablePatch } from "../variables/useVariablePatch";
 import { VariablesDialog } from "../variables/VariablesDialog";
 import { VariablesPanelRow } from "./VariablesPanelRow";
 
-const noBuffers: Record<string, Point[]> = {};
-
 /** The current trace's graph variables with quick toggles, and the way into the variables dialog. */
 export function VariablesPanel({ trace }: { trace: Trace }) {
-  const buffers = useSessions((state) => state.sessions[trace.id]?.buffers ?? noBuffers);
+  const levels = useVariableLevels(trace.id, trace.variables);
   const loaded = useSettings((state) => state.loaded);
   const lastConfigTraceId = useSettings((state) => state.lastConfigTraceId);
   const setLastConfigTraceId = useSettings((state) => state.setLastConfigTraceId);
@@ -54,8 +52,8 @@ export function VariablesPanel({ trace }: { trace: Trace }) {
       </div>
       {unfolded && (
         <ul className="max-h-72 overflow-auto pb-1">
-          {trace.variables.map((variable) => (
-            <VariablesPanelRow key={variable.id} variable={variable} buffers={buffers} patch={patch} />
+          {trace.variables.map((variable, i) => (
+            <VariablesPanelRow key={variable.id} variable={variable} level={levels[i]} patch={patch} />
           ))}
         </ul>
       )}

@@ -1,5 +1,5 @@
-import type { Point, Variable } from "../api/types";
-import { levelColors, variableLevel } from "../chart/levels";
+import type { Variable } from "../api/types";
+import { levelColors, type Level } from "../chart/levels";
 import { IconButton } from "../dialog/IconButton";
 import { AreaToggle } from "../variables/AreaToggle";
 import { ColorSwatch } from "../variables/ColorSwatch";
@@ -7,8 +7,7 @@ import { EyeIcon } from "./panelIcons";
 import type { VariablePatch } from "../variables/useVariablePatch";
 
 /** One graph variable in the sidebar: level dot, colour, name, unit, area and visibility. */
-export function VariablesPanelRow({ variable, buffers, patch }: { variable: Variable; buffers: Record<string, Point[]>; patch: VariablePatch }) {
-  const level = variableLevel(buffers, variable);
+export function VariablesPanelRow({ variable, level, patch }: { variable: Variable; level: Level | null; patch: VariablePatch }) {
   const levelColor = level ? levelColors[level] : undefined;
   const write = (fields: Partial<Variable>) => void patch(variable.id, fields);
   const toggle = "rounded p-1 hover:bg-edge";

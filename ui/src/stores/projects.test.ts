@@ -160,6 +160,18 @@ describe("edits", () => {
     expect(store().projects[0].updatedAt).toBe(101);
   });
 
+  it("an answer keeps the objects of the parts the edit left as they were", async () => {
+    await open(project("p", [trace("a", [variable("x"), variable("y")]), trace("b")]));
+    // The real core answers with a parsed copy.
+    handle("save_project", ({ project: sent }) => ({ ...structuredClone(sent as Project), updatedAt: ++clock }));
+    const before = store().current!;
+    await store().renameTrace("a", "Furnace");
+    const after = store().current!;
+    expect(after.traces[0].name).toBe("Furnace");
+    expect(after.traces[0].variables).toBe(before.traces[0].variables);
+    expect(after.traces[1]).toBe(before.traces[1]);
+  });
+
   it("renameTrace with only spaces sends nothing", async () => {
     await open(project("p", [trace("a")]));
     await store().renameTrace("a", "   ");

@@ -3,6 +3,7 @@
 import { create } from "zustand";
 import { commandApi, errorText } from "../api/commands";
 import type { Project, ProjectSummary, Trace, Variable } from "../api/types";
+import { keepUnchanged } from "../lib/keepUnchanged";
 import { useSessions } from "./sessions";
 import { useSettings } from "./settings";
 
@@ -110,9 +111,10 @@ export const useProjects = create<ProjectsState>()((set, get) => {
   }
 
   /** Takes a save's answer; a late answer for a project that is no longer open only updates its list entry. */
-  function takeAnswer(saved: Project, selection: string | null = null): boolean {
+  function takeAnswer(answer: Project, selection: string | null = null): boolean {
+    const open = get().current?.id === answer.id;
+    const saved = open ? keepUnchanged(get().current, answer) : answer;
     lastSaved = saved;
-    const open = get().current?.id === saved.id;
     set((state) => ({
       current: open ? saved : state.current,
       selectedTraceId: open && selection !== null ? selection : state.selectedTraceId,

@@ -1,4 +1,6 @@
+import { useShallow } from "zustand/react/shallow";
 import type { Point, Variable } from "../api/types";
+import { useSessions } from "../stores/sessions";
 import { alarmsOf, alarmTitle } from "./alarms";
 import { AlertIcon } from "./ToolbarIcons";
 
@@ -7,19 +9,26 @@ const tones = {
   warn: "border-amber-400/50 bg-amber-400/10 text-amber-300",
 };
 
-/** The number of visible variables at a level, rose when any is critical; nothing without alarms. */
-export function AlarmBadge({ variables, buffers }: { variables: Variable[]; buffers: Record<string, Point[]> }) {
+const noBuffers: Record<string, Point[]> = {};
+
+/** What the badge shows, compared field by field: a batch that leaves it as it is does not redraw it. */
+function badgeOf(variables: Variable[], buffers: Record<string, Point[]>) {
   const alarms = alarmsOf(variables, buffers);
-  if (alarms.length === 0) return null;
-  const tone = alarms.some((alarm) => alarm.level === "crit") ? tones.crit : tones.warn;
+  return { count: alarms.length, critical: alarms.some((alarm) => alarm.level === "crit"), title: alarmTitle(alarms) };
+}
+
+/** The number of visible variables at a level, rose when any is critical; nothing without alarms. */
+export function AlarmBadge({ traceId, variables }: { traceId: string; variables: Variable[] }) {
+  const { count, critical, title } = useSessions(useShallow((state) => badgeOf(variables, state.sessions[traceId]?.buffers ?? noBuffers)));
+  if (count === 0) return null;
   return (
     <span
-      className={`flex items-center gap-1 rounded border px-1.5 py-0.5 text-xs font-bold ${tone}`}
-      title={alarmTitle(alarms)}
+      className={`flex items-center gap-1 rounded border px-1.5 py-0.5 text-xs font-bold ${critical ? tones.crit : tones.warn}`}
+      title={title}
       data-testid="alarm-badge"
     >
       <AlertIcon />
-      {alarms.length}
+      {count}
     </span>
   );
 }

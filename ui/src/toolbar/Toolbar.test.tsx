@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act } from "react";
+import { act, Profiler } from "react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { Project, SourceConfig, Trace, Variable } from "../api/types";
 
@@ -71,5 +71,26 @@ describe("Toolbar", () => {
     expect(badge.textContent).toBe("1");
     expect(badge.title).toBe("a: latest 2 ≥ warn threshold 1");
     expect(badge.className).toContain("text-amber-300");
+  });
+
+  test("a batch redraws the bar only when the alarm badge changes", () => {
+    let renders = 0;
+    act(() => useProjects.setState({ current: project([trace]), selectedTraceId: null }));
+    mounted.render(
+      <Profiler id="toolbar" onRender={() => renders++}>
+        <Toolbar />
+      </Profiler>,
+    );
+    act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 250, 30));
+    const append = (timestamp: number, value: number) =>
+      act(() => useSessions.getState().appendBatch("t", { timestamp, samples: [{ variableId: "a", value }] }));
+    append(1, 0);
+    const before = renders;
+    append(2, 0.5);
+    append(3, 0.25);
+    expect(renders).toBe(before);
+    append(4, 2);
+    expect(renders).toBe(before + 1);
+    expect(host().querySelector('[data-testid="alarm-badge"]')!.textContent).toBe("1");
   });
 });

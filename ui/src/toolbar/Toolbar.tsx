@@ -1,8 +1,9 @@
 import { useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { BroomIcon, DownloadIcon, PlayIcon, SearchIcon, StopIcon, UploadIcon } from "../controls/icons";
 import { FindPanel } from "../find/FindPanel";
 import { useCurrentTrace, useProjects } from "../stores/projects";
-import { useSessions } from "../stores/sessions";
+import { useSessions, type TraceSession } from "../stores/sessions";
 import { useStreamControl } from "../stream/streamControl";
 import { exportGraphData, importGraphData } from "../transfer/traceFileTransfer";
 import { AlarmBadge } from "./AlarmBadge";
@@ -11,11 +12,18 @@ import { MeasureIcon } from "./ToolbarIcons";
 
 const Separator = () => <span className="h-5 w-px bg-edge" />;
 
+/** What the bar shows of a session; a batch changes none of it, so streaming does not redraw the bar. */
+function shownOf(session: TraceSession | undefined) {
+  if (!session) return undefined;
+  const { measureMode, error, refA, refB, live, rateMs, follow } = session;
+  return { measureMode, error, refA, refB, live, rateMs, follow };
+}
+
 /** The bar above the chart: files, measure mode, find, the cursors, alarms, live state and Start/Stop. */
 export function Toolbar() {
   const project = useProjects((state) => state.current);
   const trace = useCurrentTrace();
-  const session = useSessions((state) => (trace ? state.sessions[trace.id] : undefined));
+  const session = useSessions(useShallow((state) => shownOf(trace ? state.sessions[trace.id] : undefined)));
   const streamControl = useStreamControl();
   const [findOpen, setFindOpen] = useState(false);
 
@@ -78,10 +86,10 @@ export function Toolbar() {
           </>
         )}
         <div className="ml-auto flex items-center gap-2">
-          {session && trace && <AlarmBadge variables={trace.variables} buffers={session.buffers} />}
+          {session && trace && <AlarmBadge traceId={trace.id} variables={trace.variables} />}
           {live && session && (
             <span className="flex items-center gap-1.5 text-xs text-emerald-400">
-              <span className="h-2 w-2 animate-pulse rounded-full bg-emerald-400" />
+              <span className="h-2 w-2 animate-live-pulse rounded-full bg-emerald-400" />
               LIVE · {session.rateMs} ms
             </span>
           )}

@@ -1,4 +1,5 @@
-import type { Measure, Trace, Variable } from "../api/types";
+import { memo } from "react";
+import type { Measure, Variable } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import {
   CopyIcon,
@@ -25,7 +26,7 @@ import type { VariablePatch } from "./useVariablePatch";
 export const variableColumns = "20px minmax(0,1fr) 130px 70px 40px 40px 40px";
 
 interface VariableEntryProps {
-  trace: Trace;
+  traceId: string;
   variable: Variable;
   measures: Measure[];
   patch: VariablePatch;
@@ -41,8 +42,12 @@ function unitOptions(measure: Measure | undefined) {
   return [{ value: "", label: "—" }, ...(measure?.units ?? []).map(({ unit }) => ({ value: unit, label: unit }))];
 }
 
-/** One graph variable of the dialog: three lines of controls that each write at once. */
-export function VariableEntry({ trace, variable, measures, patch }: VariableEntryProps) {
+/**
+ * One graph variable of the dialog: three lines of controls that each write at once.
+ * An edit of one variable leaves the others' objects as they were, so their entries
+ * are not drawn again.
+ */
+export const VariableEntry = memo(function VariableEntry({ traceId, variable, measures, patch }: VariableEntryProps) {
   const cloneVariable = useProjects((state) => state.cloneVariable);
   const updateCurrent = useProjects((state) => state.updateCurrent);
   const name = useFieldText<string | null>(variable.name, showText);
@@ -81,13 +86,13 @@ export function VariableEntry({ trace, variable, measures, patch }: VariableEntr
           onValue={(value) => write({ unit: value === "" ? null : value })}
         />
         <AreaToggle area={variable.area} className={iconButton} onArea={(area) => write({ area })} />
-        <IconButton className={iconButton} title="Clone variable" onClick={() => void cloneVariable(trace.id, variable.id)}>
+        <IconButton className={iconButton} title="Clone variable" onClick={() => void cloneVariable(traceId, variable.id)}>
           <CopyIcon />
         </IconButton>
         <IconButton
           className={`${iconButton} text-rose-400`}
           title="Remove variable"
-          onClick={() => void updateCurrent(editVariables(trace.id, (list) => list.filter((entry) => entry.id !== variable.id)))}
+          onClick={() => void updateCurrent(editVariables(traceId, (list) => list.filter((entry) => entry.id !== variable.id)))}
         >
           <TrashIcon />
         </IconButton>
@@ -148,4 +153,4 @@ export function VariableEntry({ trace, variable, measures, patch }: VariableEntr
       </div>
     </div>
   );
-}
+});

@@ -72,7 +72,7 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
             <p className="py-6 text-center text-xs text-ink-faint">No variables — add one below.</p>
           ) : (
             trace.variables.map((variable) => (
-              <VariableEntry key={variable.id} trace={trace} variable={variable} measures={measures} patch={patch} />
+              <VariableEntry key={variable.id} traceId={trace.id} variable={variable} measures={measures} patch={patch} />
             ))
           )}
         </div>

@@ -1,0 +1,46 @@
+// @vitest-environment jsdom
+import { act, Profiler } from "react";
+import { beforeEach, describe, expect, test, vi } from "vitest";
+import type { Project, SourceConfig, Trace, Variable } from "../api/types";
+
+vi.mock("../shell", () => import("../testing/fakeShell"));
+
+import { useProjects } from "../stores/projects";
+import { useSessions } from "../stores/sessions";
+import { mountPerTest } from "../testing/mountPerTest";
+import { VariablesPanel } from "./VariablesPanel";
+
+const source = { kind: "sim", sim: { rateMs: 20, windowSecs: 60, variables: [] } } as unknown as SourceConfig;
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: "#fff", visible: true, ...extra });
+const trace: Trace = { id: "t", name: "T", source, variables: [variable("a", { warnThreshold: 1 }), variable("b", { critThreshold: 5 })] };
+const project: Project = { id: "p", name: "P", traces: [trace], createdAt: 0, updatedAt: 0 };
+
+const mounted = mountPerTest();
+
+beforeEach(() => {
+  useSessions.setState({ sessions: {} });
+  useProjects.setState({ current: project, selectedTraceId: "t" });
+});
+
+describe("VariablesPanel", () => {
+  test("a batch redraws the panel only when a variable's level changes, and the level shows on its row", () => {
+    let renders = 0;
+    mounted.render(
+      <Profiler id="panel" onRender={() => renders++}>
+        <VariablesPanel trace={trace} />
+      </Profiler>,
+    );
+    act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }, { id: "b", name: "b", measureId: null, color: "#fff" }], 20, 60));
+    const append = (timestamp: number, a: number, b: number) =>
+      act(() => useSessions.getState().appendBatch("t", { timestamp, samples: [{ variableId: "a", value: a }, { variableId: "b", value: b }] }));
+    append(1, 0, 0);
+    const before = renders;
+    append(2, 0.5, 4);
+    append(3, 0.25, 1);
+    expect(renders).toBe(before);
+    append(4, 0.5, 6);
+    expect(renders).toBe(before + 1);
+    const dots = [...mounted.host().querySelectorAll<HTMLElement>("li span[title^='Above']")].map((dot) => dot.title);
+    expect(dots).toEqual(["Above crit threshold (5)"]);
+  });
+});
