@@ -1,8 +1,7 @@
 import type { Trace } from "../api/types";
 import { PlusIcon } from "../controls/icons";
-import { useResizableDialog } from "../controls/useResizableDialog";
 import { DialogHeader } from "../dialog/DialogHeader";
-import { ModalBackdrop } from "../dialog/ModalBackdrop";
+import { ResizableDialogBox } from "../dialog/ResizableDialogBox";
 import { useMeasures } from "../stores/measures";
 import { useProjects } from "../stores/projects";
 import { ConnectorForm } from "./ConnectorForm";
@@ -19,6 +18,7 @@ interface VariablesDialogProps {
 
 const minWidth = 760;
 const minHeight = 480;
+const initialSize = { height: "min(80vh, 640px)", width: "min(100%, 768px)" };
 const columnHeaders = ["", "Name", "Measure", "Unit", "Area", "", ""];
 
 /** Where one trace is configured: its source, its grid lines and its graph variables. Every edit is saved at once. */
@@ -27,70 +27,49 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
   const updateCurrent = useProjects((state) => state.updateCurrent);
   const addVariable = useProjects((state) => state.addVariable);
   const patch = useVariablePatch(trace);
-  const resizable = useResizableDialog(minWidth, minHeight, open);
-  if (!open) return null;
-
-  const defaultSize = { height: "min(80vh, 640px)", width: "min(100%, 768px)" };
   return (
-    <ModalBackdrop level={50}>
-      <div
-        ref={resizable.ref}
-        role="dialog"
-        aria-label="Variables"
-        className="relative flex flex-col overflow-hidden rounded-lg border border-edge-strong bg-panel shadow-2xl"
-        style={resizable.sized ? resizable.style : defaultSize}
-      >
-        <DialogHeader title="Variables" onClose={onClose}>
-          <span className="min-w-0 truncate text-xs text-ink-faint">{trace.name}</span>
-        </DialogHeader>
-        <ConnectorForm trace={trace} />
-        <div className="flex items-center gap-3 border-b border-edge px-4 py-2 text-xs">
-          <label id="grid-lines-label" htmlFor="grid-lines" className="shrink-0 text-ink-soft">
-            Grid lines
-          </label>
-          <span className="min-w-0 flex-1 truncate text-ink-faint">normal graph: horizontal lines between min and max (empty = auto)</span>
-          <div className="w-24">
-            <GridLinesInput
-              id="grid-lines"
-              value={trace.gridLines}
-              onCommit={(gridLines) => void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, gridLines })))}
-            />
-          </div>
-        </div>
-        <div className="min-h-0 flex-1 overflow-auto px-4">
-          <div
-            className="sticky top-0 z-10 grid gap-2 bg-panel py-1.5 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
-            style={{ gridTemplateColumns: variableColumns }}
-          >
-            {columnHeaders.map((header, index) => (
-              <span key={index} title={header === "Area" ? "Graph area" : undefined}>
-                {header}
-              </span>
-            ))}
-          </div>
-          {trace.variables.length === 0 ? (
-            <p className="py-6 text-center text-xs text-ink-faint">No variables — add one below.</p>
-          ) : (
-            trace.variables.map((variable) => (
-              <VariableEntry key={variable.id} traceId={trace.id} variable={variable} measures={measures} patch={patch} />
-            ))
-          )}
-        </div>
-        <div className="flex items-center border-t border-edge px-4 py-2">
-          <button type="button" className="btn-ghost" onClick={() => void addVariable(trace.id)}>
-            <PlusIcon /> Add variable
-          </button>
-        </div>
-        <div
-          className="absolute right-0 bottom-0 h-4 w-4 cursor-nwse-resize p-0.5 text-ink-ghost hover:text-ink-soft"
-          title="Drag to resize"
-          onPointerDown={resizable.onGripPointerDown}
-        >
-          <svg viewBox="0 0 10 10" className="h-full w-full" fill="none" stroke="currentColor" strokeWidth={1.5}>
-            <path d="M9 2 2 9M9 6.5 6.5 9" />
-          </svg>
+    <ResizableDialogBox label="Variables" open={open} minWidth={minWidth} minHeight={minHeight} initialSize={initialSize} className="flex-col">
+      <DialogHeader title="Variables" onClose={onClose}>
+        <span className="min-w-0 truncate text-xs text-ink-faint">{trace.name}</span>
+      </DialogHeader>
+      <ConnectorForm trace={trace} />
+      <div className="flex items-center gap-3 border-b border-edge px-4 py-2 text-xs">
+        <label id="grid-lines-label" htmlFor="grid-lines" className="shrink-0 text-ink-soft">
+          Grid lines
+        </label>
+        <span className="min-w-0 flex-1 truncate text-ink-faint">normal graph: horizontal lines between min and max (empty = auto)</span>
+        <div className="w-24">
+          <GridLinesInput
+            id="grid-lines"
+            value={trace.gridLines}
+            onCommit={(gridLines) => void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, gridLines })))}
+          />
         </div>
       </div>
-    </ModalBackdrop>
+      <div className="min-h-0 flex-1 overflow-auto px-4">
+        <div
+          className="sticky top-0 z-10 grid gap-2 bg-panel py-1.5 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
+          style={{ gridTemplateColumns: variableColumns }}
+        >
+          {columnHeaders.map((header, index) => (
+            <span key={index} title={header === "Area" ? "Graph area" : undefined}>
+              {header}
+            </span>
+          ))}
+        </div>
+        {trace.variables.length === 0 ? (
+          <p className="py-6 text-center text-xs text-ink-faint">No variables — add one below.</p>
+        ) : (
+          trace.variables.map((variable) => (
+            <VariableEntry key={variable.id} traceId={trace.id} variable={variable} measures={measures} patch={patch} />
+          ))
+        )}
+      </div>
+      <div className="flex items-center border-t border-edge px-4 py-2">
+        <button type="button" className="btn-ghost" onClick={() => void addVariable(trace.id)}>
+          <PlusIcon /> Add variable
+        </button>
+      </div>
+    </ResizableDialogBox>
   );
 }
