@@ -27,37 +27,54 @@ function layDownRecording(dirs, projectId, traceId) {
   writeFileSync(path.join(dirs.dataDir, "trace-data", `${traceId}.json`), JSON.stringify(data));
 }
 
-// From the press of the user's click to the first frame after the page has answered it;
-// for a find also until every row of its list is in the page.
-const armClickProbe = (app, answered, { listRows = false } = {}) =>
+// From the press of the user's click: "answered" when the page's store has the answer
+// (for a find, once its first rows are in the page), "painted" once the first frame
+// drawn after that has been rendered (a task queued from a frame callback runs after
+// the frame's style, layout and paint), "chart" once the chart has drawn the answer
+// (the cursor, or the find's markers) and a frame after that has been rendered.
+// A find also times until every row of its list is in the page.
+const armClickProbe = (app, answered, { find = false } = {}) =>
   inPage(
     app,
-    `const probe = (window.__probe = { pressed: null, answered: null, shown: null, allRows: null });
+    `const isFind = args[0];
+     const probe = (window.__probe = { pressed: null, answered: null, painted: null, chart: null, allRows: null });
      document.addEventListener("mousedown", () => (probe.pressed = performance.now()), { capture: true, once: true });
-     const done = () => {
-       probe.answered = performance.now();
-       requestAnimationFrame(() => requestAnimationFrame(() => (probe.shown = performance.now())));
+     const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
+     const rows = () => document.querySelectorAll("[data-testid=find-results] button").length;
+     const listed = () => !isFind || rows() > 0;
+     const hasMarkers = () => chart.getModel().getSeries().some((series) => series.id === "__find__");
+     const afterFrame = (then) => requestAnimationFrame(() => setTimeout(then, 0));
+     const whenPainted = () =>
+       requestAnimationFrame(() => {
+         const shown = listed();
+         setTimeout(() => (shown ? (probe.painted = performance.now()) : whenPainted()), 0);
+       });
+     const whenCharted = () => {
+       if (isFind && !hasMarkers()) return setTimeout(whenCharted, 0);
+       afterFrame(() => (probe.chart = performance.now()));
      };
      const answered = () => ${answered};
      const unsubscribe = kqx.useSessions.subscribe(() => {
        if (!answered()) return;
        unsubscribe();
-       // The find list is drawn by React after the store changed; wait for its rows.
-       const rows = () => document.querySelectorAll("[data-testid=find-results] button").length;
-       const listed = () => !args[0] || rows() > 0;
-       const check = () => (listed() ? done() : setTimeout(check, 0));
-       check();
+       // Armed before the page draws the answer, so that it comes first in the frame.
+       whenPainted();
+       // The store changed inside the click; the page draws the answer right after it.
+       const check = () => (listed() ? (probe.answered = performance.now()) : setTimeout(check, 0));
+       queueMicrotask(() => queueMicrotask(check));
+       setTimeout(whenCharted, 0);
        const stored = kqx.useSessions.getState().sessions[window.__traceId]?.find?.events.length;
        const checkAll = () => (rows() === stored ? (probe.allRows = performance.now()) : setTimeout(checkAll, 0));
-       if (args[0]) checkAll();
+       if (isFind) checkAll();
      });
      return null;`,
-    listRows,
+    find,
   );
-const probeResult = (app, { listRows = false } = {}) =>
+const probeResult = (app, { find = false } = {}) =>
   waitFor("the click's answer on screen", () =>
-    inPage(app, `const p = window.__probe; return p.shown !== null && (!args[0] || p.allRows !== null) && p;`, listRows),
+    inPage(app, `const p = window.__probe; return p.painted !== null && p.chart !== null && (!args[0] || p.allRows !== null) && p;`, find),
   );
+const after = (probe, key) => `${(probe[key] - probe.pressed).toFixed(0)} ms`;
 
 const projectId = randomUUID();
 const traceId = randomUUID();
@@ -78,17 +95,17 @@ try {
 
   await click(app, byLabel("Find events"));
   await typeInto(app, byPlaceholder("value"), "5");
-  await armClickProbe(app, `kqx.useSessions.getState().sessions[window.__traceId]?.find != null`, { listRows: true });
+  await armClickProbe(app, `kqx.useSessions.getState().sessions[window.__traceId]?.find != null`, { find: true });
   await click(app, buttonWithText("Find"));
-  const found = await probeResult(app, { listRows: true });
+  const found = await probeResult(app, { find: true });
   const result = await inPage(app, `const f = kqx.useSessions.getState().sessions[args[0]].find; return { total: f.total, rows: document.querySelectorAll("[data-testid=find-results] button").length };`, traceId);
 
   console.log(
-    `restored recording 8 x 100,000 points: measure click (from the press) answered after ` +
-      `${(measure.answered - measure.pressed).toFixed(0)} ms, cursor on screen after ${(measure.shown - measure.pressed).toFixed(0)} ms (goal 100 ms); ` +
-      `find over the 100,000-point window buffer: ${result.total} events, first rows listed after ` +
-      `${(found.answered - found.pressed).toFixed(0)} ms, on screen after ${(found.shown - found.pressed).toFixed(0)} ms (goal 50 ms), ` +
-      `all ${result.rows} rows listed after ${(found.allRows - found.pressed).toFixed(0)} ms`,
+    `restored recording 8 x 100,000 points: measure click (from the press) answered after ${after(measure, "answered")}, ` +
+      `on screen after ${after(measure, "painted")} (goal 100 ms), frame after the chart's redraw after ${after(measure, "chart")}; ` +
+      `find over the 100,000-point window buffer: ${result.total} events, first rows in the page after ${after(found, "answered")}, ` +
+      `on screen after ${after(found, "painted")} (goal 50 ms), chart markers on screen after ${after(found, "chart")}, ` +
+      `all ${result.rows} rows listed after ${after(found, "allRows")}`,
   );
 } finally {
   await app.stop();

@@ -102,6 +102,11 @@ const nextFrame = () =>
     frames = [];
     due.forEach((callback) => callback(performance.now()));
   });
+// A redraw that waits for the page's paint runs in a task queued from the next frame.
+const afterPaint = async () => {
+  nextFrame();
+  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+};
 const onSurface = (name: string, offsetX: number, offsetY: number) =>
   act(() => fake.chart.surfaceHandlers.get(name)?.forEach((handler) => handler({ offsetX, offsetY })));
 // The chart sets its pointer once ECharts has handled the move.
@@ -288,13 +293,18 @@ describe("LiveChart", () => {
     expect(lastOption().series[0].data).toBe(before);
   });
 
-  it("a find that moves the chart is drawn once, at the new size, with its markers", async () => {
+  it("a find that moves the chart is drawn once the page has painted, once, at the new size, with its markers", async () => {
     await restoreLongRecording([0, 999_990]);
     const redraws = fake.chart.options.length;
     const resizes = fake.chart.resizes;
     // The list opens above the chart in the same update that sets the result.
     fake.element.height = 420;
     act(() => useSessions.getState().setFind("t", { variableId: "a", op: "gt", value: 0, events: [[5000, 1]], total: 1 }));
+    expect(fake.chart.options.length).toBe(redraws);
+    // A cursor placed meanwhile is drawn with it, not on its own at the old size.
+    act(() => useSessions.getState().moveNearestRef("t", 2000));
+    expect(fake.chart.options.length).toBe(redraws);
+    await afterPaint();
     expect(fake.chart.options.length).toBe(redraws + 1);
     expect(fake.chart.options.at(-1)!.opts).toMatchObject({ lazyUpdate: true });
     expect(fake.chart.resizes).toBe(resizes + 1);
@@ -302,6 +312,7 @@ describe("LiveChart", () => {
     const option = lastOption() as unknown as { grid: { top: number; height: number }[]; series: { id: string; data: unknown[] }[] };
     expect(option.grid.at(-1)!.top + option.grid.at(-1)!.height).toBeLessThanOrEqual(420);
     expect(option.series.find((s) => s.id === "__find__")!.data).toEqual([[5000, NaN]]);
+    expect(JSON.stringify(option.series)).toContain('"xAxis":2000');
     // The layout reports the size the redraw already drew at.
     await act(async () => resize(420));
     nextFrame();
@@ -312,6 +323,8 @@ describe("LiveChart", () => {
     await render([variable("a")]);
     const redraws = fake.chart.options.length;
     await act(async () => resize(500));
+    expect(fake.chart.options.length).toBe(redraws);
+    await afterPaint();
     expect(fake.chart.options.length).toBe(redraws + 1);
     expect(fake.chart.size).toEqual({ width: 1000, height: 500 });
   });

@@ -171,6 +171,12 @@ function redraw(chart: ChartInstance, element: HTMLElement, inputs: ChartInputs,
   return now !== null && !sameRange(view, now, bucketWidth);
 }
 
+/** Whether the chart's element is no longer the size the chart was last drawn at. */
+function resizedSinceDrawn(element: HTMLElement, painted: Painted): boolean {
+  const drawn = painted.last?.size;
+  return drawn !== undefined && (drawn.width !== element.clientWidth || drawn.height !== element.clientHeight);
+}
+
 /** Turns every user zoom into "stop following"; the chart's own zoom actions are marked beforehand. */
 function watchZoom(chart: ChartInstance, ownZoom: { current: boolean }, requestRedraw: () => void): void {
   chart.on("datazoom", () => {
@@ -245,6 +251,7 @@ export function LiveChart() {
   const ownZoom = useRef(false);
   const lastJump = useRef(0);
   const pendingFrame = useRef<number | null>(null);
+  const pendingPaint = useRef<number | null>(null);
   const inputsRef = useRef<ChartInputs | null>(null);
   const [ready, setReady] = useState(false);
   const [size, setSize] = useState({ width: 0, height: 0 });
@@ -265,20 +272,37 @@ export function LiveChart() {
 
   // While a trace streams, batches may come faster than frames: each change
   // asks for a redraw, and the next frame draws once with whatever is newest
-  // by then. Other changes (a cursor, a restored recording) are drawn at once.
+  // by then. Other changes (a cursor, a restored recording) are drawn at once,
+  // unless the chart's element changed size with them (the find list opened
+  // above it): then the page paints first and the chart fits itself right
+  // after, since redrawing every series at a new size takes far longer than
+  // the rest of the page.
   const redrawing = useMemo(() => {
-    const now = () => {
+    const draw = () => {
       const chart = chartRef.current;
       const element = elementRef.current;
       const inputs = inputsRef.current;
       if (!chart || !element || !inputs) return;
       if (redraw(chart, element, inputs, painted.current)) inNextFrame();
     };
+    const now = () => {
+      const element = elementRef.current;
+      if (element && resizedSinceDrawn(element, painted.current)) afterPaint();
+      else draw();
+    };
     const inNextFrame = () => {
       if (pendingFrame.current !== null) return;
       pendingFrame.current = requestAnimationFrame(() => {
         pendingFrame.current = null;
         now();
+      });
+    };
+    // A task queued from a frame callback runs once that frame is painted.
+    const afterPaint = () => {
+      if (pendingPaint.current !== null) return;
+      pendingPaint.current = requestAnimationFrame(() => {
+        pendingPaint.current = null;
+        setTimeout(draw, 0);
       });
     };
     return { now, inNextFrame };
@@ -302,8 +326,10 @@ export function LiveChart() {
       observer.disconnect();
       stopClicks();
       stopPointer();
-      if (pendingFrame.current !== null) cancelAnimationFrame(pendingFrame.current);
-      pendingFrame.current = null;
+      for (const pending of [pendingFrame, pendingPaint]) {
+        if (pending.current !== null) cancelAnimationFrame(pending.current);
+        pending.current = null;
+      }
       chart.dispose();
       chartRef.current = null;
       setReady(false);
