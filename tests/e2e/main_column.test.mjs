@@ -180,8 +180,11 @@ describe("the main column", () => {
 
     // An event well inside the data, and a narrow window so that centring it is not cut at an end.
     const events = await inPage(app, `return kqx.useSessions.getState().sessions[args[0]].find.events;`, traceId);
-    const rows = await app.driver.findElements(By.css("[data-testid=find-results] button"));
-    assert.equal(rows.length, events.length);
+    // The rows nobody sees before scrolling are listed a moment after the first ones.
+    const rows = await waitFor("every event listed", async () => {
+      const listed = await app.driver.findElements(By.css("[data-testid=find-results] button"));
+      return listed.length === events.length && listed;
+    });
     // A marker at each event's time, on the chart the user looks at.
     const markers = await inPage(app, `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
       return chart.getOption().series.find((s) => s && s.id === "__find__").data.map((item) => item[0]);`);

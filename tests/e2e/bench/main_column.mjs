@@ -27,12 +27,12 @@ function layDownRecording(dirs, projectId, traceId) {
   writeFileSync(path.join(dirs.dataDir, "trace-data", `${traceId}.json`), JSON.stringify(data));
 }
 
-// From the press of the user's click: "answered" when the page's store has the answer
-// (for a find, once its first rows are in the page), "painted" once the first frame
-// drawn after that has been rendered (a task queued from a frame callback runs after
-// the frame's style, layout and paint), "chart" once the chart has drawn the answer
-// (the cursor, or the find's markers) and a frame after that has been rendered.
-// A find also times until every row of its list is in the page.
+// From the press of the user's click: "answered" once the page has drawn the answer into
+// the page (for a find, its first rows), "painted" once the first frame drawn after that
+// has been rendered (a timer set in a frame callback runs after the frame's style, layout
+// and paint; this one is set before the page's own, so the page's later work does not
+// count), "chart" when the first frame after the chart has drawn the answer (the cursor,
+// or the find's markers) begins. A find also times until every row of its list is in the page.
 const armClickProbe = (app, answered, { find = false } = {}) =>
   inPage(
     app,
@@ -43,7 +43,6 @@ const armClickProbe = (app, answered, { find = false } = {}) =>
      const rows = () => document.querySelectorAll("[data-testid=find-results] button").length;
      const listed = () => !isFind || rows() > 0;
      const hasMarkers = () => chart.getModel().getSeries().some((series) => series.id === "__find__");
-     const afterFrame = (then) => requestAnimationFrame(() => setTimeout(then, 0));
      const whenPainted = () =>
        requestAnimationFrame(() => {
          const shown = listed();
@@ -51,7 +50,7 @@ const armClickProbe = (app, answered, { find = false } = {}) =>
        });
      const whenCharted = () => {
        if (isFind && !hasMarkers()) return setTimeout(whenCharted, 0);
-       afterFrame(() => (probe.chart = performance.now()));
+       requestAnimationFrame(() => (probe.chart = performance.now()));
      };
      const answered = () => ${answered};
      const unsubscribe = kqx.useSessions.subscribe(() => {
@@ -102,9 +101,9 @@ try {
 
   console.log(
     `restored recording 8 x 100,000 points: measure click (from the press) answered after ${after(measure, "answered")}, ` +
-      `on screen after ${after(measure, "painted")} (goal 100 ms), frame after the chart's redraw after ${after(measure, "chart")}; ` +
+      `on screen after ${after(measure, "painted")} (goal 100 ms); ` +
       `find over the 100,000-point window buffer: ${result.total} events, first rows in the page after ${after(found, "answered")}, ` +
-      `on screen after ${after(found, "painted")} (goal 50 ms), chart markers on screen after ${after(found, "chart")}, ` +
+      `on screen after ${after(found, "painted")} (goal 50 ms), chart markers drawn, their frame begun after ${after(found, "chart")}, ` +
       `all ${result.rows} rows listed after ${after(found, "allRows")}`,
   );
 } finally {

@@ -26,6 +26,8 @@ function typeValue(text: string) {
   });
 }
 const find = () => act(() => host().querySelector<HTMLButtonElement>('button[title^="Find events"]')!.click());
+// The rows below the first ones are listed two frames after the result.
+const twoFrames = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
 const rows = () => [...host().querySelectorAll<HTMLButtonElement>('[data-testid="find-results"] button')];
 
 describe("FindPanel", () => {
@@ -73,11 +75,14 @@ describe("FindPanel", () => {
     expect(useSessions.getState().sessions.t.find).toBeNull();
   });
 
-  test("600 events list 500 rows and the rest in one line; none at all shows the empty box", () => {
+  test("600 events list their first rows at once, then 500 rows and the rest in one line; none at all shows the empty box", async () => {
     withBuffer("v", Array.from({ length: 1200 }, (_, i): Point => [i * 10, i % 2 === 0 ? 1 : 0]));
     mounted.render(<FindPanel trace={trace([variable("v")])} />);
     typeValue("0.5");
     find();
+    expect(rows()).toHaveLength(20);
+    expect(host().textContent).not.toContain("more events");
+    await twoFrames();
     expect(rows()).toHaveLength(500);
     expect(host().textContent).toContain("… 100 more events (list capped at 500)");
     typeValue("7");

@@ -1,4 +1,4 @@
-import { memo, useDeferredValue } from "react";
+import { memo, startTransition, useEffect, useState } from "react";
 import type { Point } from "../api/types";
 import { formatClock, formatDelta } from "../lib/format";
 import type { FindResult } from "../stores/sessions";
@@ -25,12 +25,28 @@ function EventRow({ index, event, previous, onJump }: { index: number; event: Po
 }
 
 /**
+ * Whether the rows below the first ones may be listed for this result: from the second frame
+ * after it came. The first frame shows the list; the chart, which the list moved, redraws right
+ * after that frame; the rows nobody sees before scrolling come last.
+ */
+function useRestListed(result: FindResult): boolean {
+  const [listed, setListed] = useState<FindResult | null>(null);
+  useEffect(() => {
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => startTransition(() => setListed(result)));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [result]);
+  return listed === result;
+}
+
+/**
  * The found events; drawn again only when the result or the jump callback changes, not per batch.
  * A new result shows its first rows at once and the rows below them in a render of their own
- * right after, so that hundreds of rows nobody sees yet do not hold up the list and the chart.
+ * later, so that hundreds of rows nobody sees yet hold up neither the list nor the chart.
  */
 export const FindResults = memo(function FindResults({ result, onJump }: { result: FindResult; onJump: (ts: number) => void }) {
-  const complete = useDeferredValue(result, null) === result;
+  const complete = useRestListed(result);
   const events = complete ? result.events : result.events.slice(0, firstRows);
   const more = result.total - result.events.length;
   return (
