@@ -28,11 +28,11 @@ function layDownRecording(dirs, projectId, traceId) {
 }
 
 // From the press of the user's click: "answered" once the page has drawn the answer into
-// the page (for a find, its first rows), "painted" once the first frame drawn after that
-// has been rendered (a timer set in a frame callback runs after the frame's style, layout
-// and paint; this one is set before the page's own, so the page's later work does not
-// count), "chart" when the first frame after the chart has drawn the answer (the cursor,
-// or the find's markers) begins. A find also times until every row of its list is in the page.
+// the page (the cursor; for a find, its first rows), "painted" once the first frame drawn
+// after that has been rendered (a timer set in a frame callback runs after the frame's
+// style, layout and paint; this one is set before the page's own, so the page's later work
+// does not count). A find also times until the first frame after the chart has drawn its
+// markers begins ("chart") and until every row of its list is in the page.
 const armClickProbe = (app, answered, { find = false } = {}) =>
   inPage(
     app,
@@ -48,10 +48,8 @@ const armClickProbe = (app, answered, { find = false } = {}) =>
          const shown = listed();
          setTimeout(() => (shown ? (probe.painted = performance.now()) : whenPainted()), 0);
        });
-     const whenCharted = () => {
-       if (isFind && !hasMarkers()) return setTimeout(whenCharted, 0);
-       requestAnimationFrame(() => (probe.chart = performance.now()));
-     };
+     const whenCharted = () =>
+       hasMarkers() ? requestAnimationFrame(() => (probe.chart = performance.now())) : setTimeout(whenCharted, 0);
      const answered = () => ${answered};
      const unsubscribe = kqx.useSessions.subscribe(() => {
        if (!answered()) return;
@@ -61,17 +59,18 @@ const armClickProbe = (app, answered, { find = false } = {}) =>
        // The store changed inside the click; the page draws the answer right after it.
        const check = () => (listed() ? (probe.answered = performance.now()) : setTimeout(check, 0));
        queueMicrotask(() => queueMicrotask(check));
-       setTimeout(whenCharted, 0);
-       const stored = kqx.useSessions.getState().sessions[window.__traceId]?.find?.events.length;
+       if (!isFind) return;
+       whenCharted();
+       const stored = kqx.useSessions.getState().sessions[window.__traceId].find.events.length;
        const checkAll = () => (rows() === stored ? (probe.allRows = performance.now()) : setTimeout(checkAll, 0));
-       if (isFind) checkAll();
+       checkAll();
      });
      return null;`,
     find,
   );
 const probeResult = (app, { find = false } = {}) =>
   waitFor("the click's answer on screen", () =>
-    inPage(app, `const p = window.__probe; return p.painted !== null && p.chart !== null && (!args[0] || p.allRows !== null) && p;`, find),
+    inPage(app, `const p = window.__probe; return p.painted !== null && (!args[0] || (p.chart !== null && p.allRows !== null)) && p;`, find),
   );
 const after = (probe, key) => `${(probe[key] - probe.pressed).toFixed(0)} ms`;
 
