@@ -1,0 +1,203 @@
+#include "stores/recording_columns.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+using recording_wire::Points;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One pass over the text. Every method answers false as soon as the text leaves the
+// plain shape; the caller then hands the whole text to the general reader.
+class ColumnsReader {
+public:
+    explicit ColumnsReader(std::string_view text) : text_(text) {}
+
+    std::optional<RecordingColumns> read() {
+        RecordingColumns columns;
+        if (!fields(columns) || !sorted(columns.series)) return std::nullopt;
+        skip_space();
+        if (at_ != text_.size()) return std::nullopt;
+        return columns;
+    }
+
+private:
+    bool fields(RecordingColumns& columns) {
+        if (!take('{')) return false;
+        unsigned seen = 0;
+        do {
+            std::string_view name;
+            if (!key(name) || !take(':')) return false;
+            const unsigned field = name == "lastTs" ? 1u : name == "refA" ? 2u : name == "refB" ? 4u : name == "buffers" ? 8u : 0u;
+            if (field == 0 || (seen & field) != 0) return false;
+            seen |= field;
+            const bool read = field == 1u   ? nullable_time(columns.last_ts)
+                              : field == 2u ? nullable_time(columns.ref_a)
+                              : field == 4u ? nullable_time(columns.ref_b)
+                                            : buffers(columns.series);
+            if (!read) return false;
+        } while (take(','));
+        return seen == 15u && take('}');
+    }
+
+    bool buffers(std::vector<std::pair<std::string, Points>>& series) {
+        if (!take('{')) return false;
+        if (take('}')) return true;
+        std::size_t expected = 0;
+        do {
+            std::string_view name;
+            if (!key(name) || !take(':')) return false;
+            auto& [stored_key, points] = series.emplace_back(std::string(name), Points{});
+            // The keys of one recording mostly hold as many points as each other.
+            points.times.reserve(expected);
+            points.values.reserve(expected);
+            if (!point_list(points)) return false;
+            expected = points.times.size();
+        } while (take(','));
+        return take('}');
+    }
+
+    bool point_list(Points& points) {
+        if (!take('[')) return false;
+        if (take(']')) return true;
+        do {
+            std::int64_t time = 0;
+            double value = 0;
+            if (!take('[') || !integer(time) || !take(',') || !number(value) || !take(']')) return false;
+            points.times.push_back(time);
+            points.values.push_back(value);
+        } while (take(','));
+        return take(']');
+    }
+
+    bool nullable_time(std::optional<std::int64_t>& out) {
+        skip_space();
+        if (text_.substr(at_, 4) == "null") {
+            at_ += 4;
+            out.reset();
+            return true;
+        }
+        std::int64_t time = 0;
+        if (!integer(time)) return false;
+        out = time;
+        return true;
+    }
+
+    // A key without escapes or bytes beyond ASCII, whose text is then the key itself.
+    bool key(std::string_view& out) {
+        if (!take('"')) return false;
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] != '"') {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+            ++at_;
+        }
+        if (at_ == text_.size()) return false;
+        out = text_.substr(start, at_ - start);
+        ++at_;
+        return true;
+    }
+
+    bool integer(std::int64_t& out) {
+        bool integral = false;
+        const std::string_view span = number_text(integral);
+        // "-0" reads as a float in JSON, which no time is.
+        if (span.empty() || !integral || span == "-0") return false;
+        const auto [end, error] = std::from_chars(span.data(), span.data() + span.size(), out);
+        return error == std::errc() && end == span.data() + span.size();
+    }
+
+    bool number(double& out) {
+        bool integral = false;
+        const std::string_view span = number_text(integral);
+        if (span.empty()) return false;
+        const auto [end, error] = std::from_chars(span.data(), span.data() + span.size(), out);
+        return error == std::errc() && end == span.data() + span.size();
+    }
+
+    // The text of one number in JSON's grammar, or empty.
+    std::string_view number_text(bool& integral) {
+        skip_space();
+        const std::size_t start = at_;
+        if (at_ < text_.size() && text_[at_] == '-') ++at_;
+        if (at_ < text_.size() && text_[at_] == '0') {
+            ++at_;
+        } else if (!digits()) {
+            return {};
+        }
+        integral = true;
+        if (at_ < text_.size() && text_[at_] == '.') {
+            ++at_;
+            integral = false;
+            if (!digits()) return {};
+        }
+        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+            ++at_;
+            integral = false;
+            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+            if (!digits()) return {};
+        }
+        return text_.substr(start, at_ - start);
+    }
+
+    bool digits() {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && is_digit(text_[at_])) ++at_;
+        return at_ > start;
+    }
+
+    bool take(char expected) {
+        skip_space();
+        if (at_ == text_.size() || text_[at_] != expected) return false;
+        ++at_;
+        return true;
+    }
+
+    void skip_space() {
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return;
+            ++at_;
+        }
+    }
+
+    // In key order like the buffers' map; a key given twice is left to the general reader.
+    static bool sorted(std::vector<std::pair<std::string, Points>>& series) {
+        std::ranges::sort(series, {}, &std::pair<std::string, Points>::first);
+        return std::ranges::adjacent_find(series, {}, &std::pair<std::string, Points>::first) == series.end();
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<RecordingColumns> read_columns_directly(std::string_view text) { return ColumnsReader(text).read(); }
+
+RecordingColumns columns_of(TraceData data) {
+    RecordingColumns columns{data.last_ts, data.ref_a, data.ref_b, {}};
+    for (auto& [key, pairs] : data.buffers) {
+        Points points;
+        points.times.reserve(pairs.size());
+        points.values.reserve(pairs.size());
+        for (const auto& [time, value] : pairs) {
+            points.times.push_back(time);
+            points.values.push_back(value);
+        }
+        columns.series.emplace_back(key, std::move(points));
+    }
+    return columns;
+}
+
+Result<std::optional<RecordingColumns>> load_columns(const TraceDataStore& store, const Uuid& trace_id) {
+    Result<std::optional<std::string>> text = store.read_text(trace_id);
+    if (!text) return std::move(text).error();
+    if (!*text) return std::optional<RecordingColumns>();
+    if (std::optional<RecordingColumns> columns = read_columns_directly(**text)) return columns;
+    std::optional<TraceData> data = TraceDataStore::parse(trace_id, **text);
+    if (!data) return std::optional<RecordingColumns>();
+    return std::optional<RecordingColumns>(columns_of(std::move(*data)));
+}
