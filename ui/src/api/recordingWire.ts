@@ -34,6 +34,12 @@ export interface WireMessage {
   points: Point[][];
 }
 
+/** The points of one series as two number arrays; a missing value is NaN. */
+export interface PointColumns {
+  times: Float64Array;
+  values: Float64Array;
+}
+
 const lengthSize = 4;
 const padded = (size: number) => Math.ceil(size / 8) * 8;
 const runFields = 3;
@@ -104,7 +110,7 @@ class FieldReader {
 }
 
 /** The times of one series, whichever form they travel in. */
-function timesOf(reader: FieldReader, count: number): ArrayLike<number> {
+function timesOf(reader: FieldReader, count: number): Float64Array {
   const form = reader.take(1)[0];
   if (form === 0) return reader.take(count);
   if (!Number.isInteger(form) || form < 1 || form > count) throw invalid("a wrong number of runs");
@@ -123,7 +129,7 @@ function timesOf(reader: FieldReader, count: number): ArrayLike<number> {
 }
 
 /** The points of one series from its two arrays; NaN comes back as null. */
-function pointsOf(times: ArrayLike<number>, values: Float64Array): Point[] {
+function pointsOf({ times, values }: PointColumns): Point[] {
   const points = new Array<Point>(times.length);
   for (let i = 0; i < times.length; i++) {
     const value = values[i];
@@ -132,13 +138,22 @@ function pointsOf(times: ArrayLike<number>, values: Float64Array): Point[] {
   return points;
 }
 
-export function decodeRecording(buffer: ArrayBuffer): WireMessage {
+/**
+ * The message with each series as number arrays over the message's own bytes (times
+ * that travel as runs are spelled out): no object per point.
+ */
+export function decodeColumns(buffer: ArrayBuffer): { head: WireHead; columns: PointColumns[] } {
   const headLength = new DataView(buffer).getUint32(0, true);
   const head = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, lengthSize, headLength))) as WireHead;
   const arraysAt = padded(lengthSize + headLength);
   if (arraysAt > buffer.byteLength || (buffer.byteLength - arraysAt) % 8 !== 0) throw invalid("a broken length");
   const reader = new FieldReader(new Float64Array(buffer, arraysAt));
-  const points = head.series.map(({ count }) => pointsOf(timesOf(reader, count), reader.take(count)));
+  const columns = head.series.map(({ count }) => ({ times: timesOf(reader, count), values: reader.take(count) }));
   if (!reader.atEnd) throw invalid("bytes after the last series");
-  return { head, points };
+  return { head, columns };
+}
+
+export function decodeRecording(buffer: ArrayBuffer): WireMessage {
+  const { head, columns } = decodeColumns(buffer);
+  return { head, points: columns.map(pointsOf) };
 }
