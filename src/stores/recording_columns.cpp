@@ -1,7 +1,10 @@
 #include "stores/recording_columns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -42,21 +45,69 @@ private:
         return seen == 15u && take('}');
     }
 
+    // Each key's point list is found first and read on a thread of its own: a full
+    // recording is several lists of megabytes each.
     bool buffers(std::vector<std::pair<std::string, Points>>& series) {
         if (!take('{')) return false;
         if (take('}')) return true;
-        std::size_t expected = 0;
+        std::vector<ListText> lists;
         do {
             std::string_view name;
             if (!key(name) || !take(':')) return false;
-            auto& [stored_key, points] = series.emplace_back(std::string(name), Points{});
-            // The keys of one recording mostly hold as many points as each other.
-            points.times.reserve(expected);
-            points.values.reserve(expected);
-            if (!point_list(points)) return false;
-            expected = points.times.size();
+            const ListText list = list_text();
+            if (list.text.empty()) return false;
+            series.emplace_back(std::string(name), Points{});
+            lists.push_back(list);
         } while (take(','));
-        return take('}');
+        return take('}') && read_lists(lists, series);
+    }
+
+    struct ListText {
+        std::string_view text;
+        std::size_t pairs = 0;  // as many as the list holds when it is one
+    };
+
+    // From a list's '[' to the ']' that closes it: the first ']' that follows the opening
+    // '[' or a pair's ']' with nothing but white space between. Whether the text between
+    // is a list of points, the list's own reading decides.
+    ListText list_text() {
+        skip_space();
+        const std::size_t start = at_;
+        if (at_ == text_.size() || text_[at_] != '[') return {};
+        std::size_t pairs = 0;
+        for (std::size_t bracket = at_;;) {
+            at_ = bracket + 1;
+            skip_space();
+            if (at_ < text_.size() && text_[at_] == ']') break;
+            const void* next = std::memchr(text_.data() + at_, ']', text_.size() - at_);
+            if (next == nullptr) return {};
+            bracket = static_cast<std::size_t>(static_cast<const char*>(next) - text_.data());
+            ++pairs;
+        }
+        ++at_;
+        return {text_.substr(start, at_ - start), pairs};
+    }
+
+    static bool read_lists(const std::vector<ListText>& lists, std::vector<std::pair<std::string, Points>>& series) {
+        std::vector<char> read(lists.size(), 0);
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i = next++; i < lists.size(); i = next++)
+                read[i] = ColumnsReader(lists[i].text).whole_list(series[i].second, lists[i].pairs);
+        };
+        const std::size_t helpers = std::min<std::size_t>(lists.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(work);
+            work();
+        }
+        return std::ranges::all_of(read, [](char done) { return done != 0; });
+    }
+
+    bool whole_list(Points& points, std::size_t pairs) {
+        points.times.reserve(pairs);
+        points.values.reserve(pairs);
+        return point_list(points) && at_ == text_.size();
     }
 
     bool point_list(Points& points) {
