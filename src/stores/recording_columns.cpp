@@ -1,6 +1,8 @@
 #include "stores/recording_columns.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -27,22 +29,21 @@ public:
     }
 
 private:
+    // The four fields, each once, in any order.
     bool fields(RecordingColumns& columns) {
+        static constexpr std::array<std::string_view, 4> names{"lastTs", "refA", "refB", "buffers"};
+        static constexpr std::array times{&RecordingColumns::last_ts, &RecordingColumns::ref_a, &RecordingColumns::ref_b};
+        std::array<bool, names.size()> seen{};
         if (!take('{')) return false;
-        unsigned seen = 0;
         do {
             std::string_view name;
             if (!key(name) || !take(':')) return false;
-            const unsigned field = name == "lastTs" ? 1u : name == "refA" ? 2u : name == "refB" ? 4u : name == "buffers" ? 8u : 0u;
-            if (field == 0 || (seen & field) != 0) return false;
-            seen |= field;
-            const bool read = field == 1u   ? nullable_time(columns.last_ts)
-                              : field == 2u ? nullable_time(columns.ref_a)
-                              : field == 4u ? nullable_time(columns.ref_b)
-                                            : buffers(columns.series);
-            if (!read) return false;
+            const auto field = static_cast<std::size_t>(std::ranges::find(names, name) - names.begin());
+            if (field == names.size() || seen[field]) return false;
+            seen[field] = true;
+            if (!(field < times.size() ? nullable_time(columns.*times[field]) : buffers(columns.series))) return false;
         } while (take(','));
-        return seen == 15u && take('}');
+        return std::ranges::all_of(seen, std::identity{}) && take('}');
     }
 
     // Each key's point list is found first and read on a thread of its own: a full
@@ -105,8 +106,10 @@ private:
     }
 
     bool whole_list(Points& points, std::size_t pairs) {
-        points.times.reserve(pairs);
-        points.values.reserve(pairs);
+        // A pair takes five characters at least; a text that is no list counts more brackets.
+        const std::size_t room = std::min(pairs, text_.size() / 5);
+        points.times.reserve(room);
+        points.values.reserve(room);
         return point_list(points) && at_ == text_.size();
     }
 
