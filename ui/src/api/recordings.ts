@@ -2,7 +2,7 @@
 // wrote the trace's file, and a load comes back without any JSON text for its points.
 import { invokeBinary } from "../shell";
 import { errorText } from "./commands";
-import { decodeColumns, encodeRecording, type PointColumns, type WireMessage } from "./recordingWire";
+import { decodeColumns, encodeRecording, type OutgoingMessage, type PointColumns } from "./recordingWire";
 import type { TraceData } from "./types";
 
 /** A saved recording as it arrives: each key's points as number arrays. */
@@ -12,7 +12,7 @@ export interface LoadedRecording {
   ids: Record<string, string>;
 }
 
-async function call(command: string, message: WireMessage): Promise<ArrayBuffer> {
+async function call(command: string, message: OutgoingMessage): Promise<ArrayBuffer> {
   try {
     return await invokeBinary(command, encodeRecording(message));
   } catch (reason) {
@@ -22,7 +22,7 @@ async function call(command: string, message: WireMessage): Promise<ArrayBuffer>
 
 export const recordingApi = {
   /** True once the file holds the recording; false when the core needs it whole. */
-  saveChange: async (traceId: string, change: WireMessage): Promise<boolean> => {
+  saveChange: async (traceId: string, change: OutgoingMessage): Promise<boolean> => {
     const reply = await call("save_recording", { ...change, head: { ...change.head, traceId } });
     return JSON.parse(new TextDecoder().decode(reply)) === true;
   },

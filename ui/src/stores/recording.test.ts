@@ -48,7 +48,8 @@ describe("RecordedPoints", () => {
       [50, null],
     ]);
     expect([recording.start, recording.end]).toEqual([2, 5]);
-    expect(recording.pointsFrom(4)).toEqual([[50, null]]);
+    const sent = recording.columnsFrom(4);
+    expect([Array.from(sent.times), Array.from(sent.values)]).toEqual([[50], [NaN]]);
   });
 
   it("leaves points with a null value out of finitePoints only", () => {

@@ -1,3 +1,4 @@
+import type { PointColumns } from "../api/recordingWire";
 import type { Point } from "../api/types";
 
 /**
@@ -97,9 +98,13 @@ export class RecordedPoints implements SeriesReader {
     return [this.time(index), this.value(index)];
   }
 
-  /** The points from index `from` (counted like `end`) to the newest. */
-  pointsFrom(from: number): Point[] {
-    return this.pointsBetween(Math.max(0, from - this.start), this.length);
+  /**
+   * The points from index `from` (counted like `end`) to the newest as views of the
+   * recording's own arrays, valid until the next push.
+   */
+  columnsFrom(from: number): PointColumns {
+    const first = this.head + Math.max(0, from - this.start);
+    return { times: this.times.subarray(first, this.tail), values: this.values.subarray(first, this.tail) };
   }
 
   push([time, value]: Point): void {
@@ -118,7 +123,9 @@ export class RecordedPoints implements SeriesReader {
 
   /** A fresh array of the points, oldest first. */
   toArray(): Point[] {
-    return this.pointsBetween(0, this.length);
+    const points = new Array<Point>(this.length);
+    for (let i = 0; i < this.length; i++) points[i] = this.point(i);
+    return points;
   }
 
   /** The points whose value is a number, oldest first. */
@@ -127,12 +134,6 @@ export class RecordedPoints implements SeriesReader {
     for (let i = this.head; i < this.tail; i++) {
       if (!Number.isNaN(this.values[i])) points.push([this.times[i], this.values[i]]);
     }
-    return points;
-  }
-
-  private pointsBetween(from: number, to: number): Point[] {
-    const points = new Array<Point>(Math.max(0, to - from));
-    for (let i = from; i < to; i++) points[i - from] = this.point(i);
     return points;
   }
 
