@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "stores/recording_columns.h"
+
 namespace {
 
 using recording_wire::Head;
@@ -110,24 +112,17 @@ Result<bool> RecordingKeeper::apply(Message change) {
 Result<std::optional<std::string>> RecordingKeeper::load_now(const Head& request) {
     Result<Uuid> trace_id = trace_of(request);
     if (!trace_id) return std::move(trace_id).error();
-    Result<std::optional<TraceData>> loaded = store_.load(*trace_id);
+    Result<std::optional<RecordingColumns>> loaded = load_columns(store_, *trace_id);
     if (!loaded) return std::move(loaded).error();
     if (!*loaded) return std::optional<std::string>();
-    TraceData& data = **loaded;
+    RecordingColumns& columns = **loaded;
 
-    KeptRecording kept{data.last_ts, data.ref_a, data.ref_b, {}};
-    Head head{std::nullopt, data.last_ts, data.ref_a, data.ref_b, {}};
+    KeptRecording kept{columns.last_ts, columns.ref_a, columns.ref_b, {}};
+    Head head{std::nullopt, columns.last_ts, columns.ref_a, columns.ref_b, {}};
     const std::string load_id = "load-" + std::to_string(++loads_);
-    for (auto& [key, pairs] : data.buffers) {
-        KeptSeries series{load_id, 0, {}};
-        series.points.times.reserve(pairs.size());
-        series.points.values.reserve(pairs.size());
-        for (const auto& [time, value] : pairs) {
-            series.points.times.push_back(time);
-            series.points.values.push_back(value);
-        }
-        head.series.push_back(SeriesHead{key, load_id, 0, 0, pairs.size()});
-        kept.series.emplace(key, std::move(series));
+    for (auto& [key, points] : columns.series) {
+        head.series.push_back(SeriesHead{key, load_id, 0, 0, points.times.size()});
+        kept.series.emplace(key, KeptSeries{load_id, 0, std::move(points)});
     }
     std::vector<const Points*> points;
     for (const SeriesHead& series : head.series) points.push_back(&kept.series.at(series.key).points);

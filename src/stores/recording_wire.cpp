@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/large_buffer.h"
+
 namespace recording_wire {
 namespace {
 
@@ -147,7 +149,10 @@ std::string encode(const Head& head, const std::vector<const Points*>& points) {
         const std::size_t times = runs.back().empty() ? series->times.size() : runs.back().size() * run_fields;
         size += (1 + times + series->values.size()) * sizeof(double);
     }
-    std::string bytes(size, '\0');
+    // A full recording's reply runs to megabytes, which fault in far faster as huge pages.
+    std::string bytes;
+    reserve_large(bytes, size);
+    bytes.resize(size);
     std::memcpy(bytes.data(), &head_size, length_size);
     std::memcpy(bytes.data() + length_size, head_text.data(), head_text.size());
     char* out = bytes.data() + padded(length_size + head_text.size());

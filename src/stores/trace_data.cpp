@@ -13,18 +13,29 @@ Result<void> TraceDataStore::save(const Uuid& trace_id, const TraceData& data) c
 }
 
 Result<std::optional<TraceData>> TraceDataStore::load(const Uuid& trace_id) const {
+    Result<std::optional<std::string>> text = read_text(trace_id);
+    if (!text) return std::move(text).error();
+    if (!*text) return std::optional<TraceData>();
+    return parse(trace_id, **text);
+}
+
+Result<std::optional<std::string>> TraceDataStore::read_text(const Uuid& trace_id) const {
     auto content = file_io::read_all(file_for(trace_id));
     if (!content) {
-        if (file_io::is_not_found(content.error())) return std::optional<TraceData>();
+        if (file_io::is_not_found(content.error())) return std::optional<std::string>();
         return std::move(content).error();
     }
-    auto data = json::from_text<TraceData>(*content);
+    return std::optional<std::string>(std::move(*content));
+}
+
+std::optional<TraceData> TraceDataStore::parse(const Uuid& trace_id, std::string_view text) {
+    auto data = json::from_text<TraceData>(text);
     if (!data) {
         logging::target("korvanqx_lib::trace_data")
             ->warn("corrupted trace data file for {}: {}", trace_id.to_string(), data.error().text());
-        return std::optional<TraceData>();
+        return std::nullopt;
     }
-    return std::optional<TraceData>(std::move(*data));
+    return std::move(*data);
 }
 
 Result<void> TraceDataStore::remove(const Uuid& trace_id) const {

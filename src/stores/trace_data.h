@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     // None when the trace has no recording, or when its file does not read as one
     // (then with a warning, and the file stays as it is).
     [[nodiscard]] Result<std::optional<TraceData>> load(const Uuid& trace_id) const;
+    // The two steps of load: the file's text (none when the trace has no recording), and
+    // the recording in it (none, with a warning, when it does not read as one).
+    [[nodiscard]] Result<std::optional<std::string>> read_text(const Uuid& trace_id) const;
+    static std::optional<TraceData> parse(const Uuid& trace_id, std::string_view text);
     // Removes the trace's recording; a trace without one is no error.
     [[nodiscard]] Result<void> remove(const Uuid& trace_id) const;
 

@@ -64,8 +64,8 @@ describe("recordings saved by change", () => {
         app,
         `const session = kqx.useSessions.getState().sessions[args[0]];
          if (!session || !document.querySelector("canvas")) return null;
-         const recorded = Object.fromEntries(Object.entries(session.retained).map(([key, points]) => [key, points.toArray()]));
-         return { recorded, window: session.buffers, lastTs: session.lastTs, refA: session.refA, refB: session.refB, live: session.live };`,
+         const pointsOf = (series) => Object.fromEntries(Object.entries(series).map(([key, points]) => [key, Array.from({ length: points.length }, (_, i) => points.at(i))]));
+         return { recorded: pointsOf(session.retained), window: pointsOf(session.buffers), lastTs: session.lastTs, refA: session.refA, refB: session.refB, live: session.live };`,
         ids.traceId,
       ),
     );

@@ -145,17 +145,16 @@ export async function restoreFigures(app) {
        const response = await fetchBefore(...fetchArgs);
        if (!String(fetchArgs[0]).includes("load_recording")) return response;
        headersAt = performance.now();
-       bytes = 0;
-       // Passes the body on as it comes, noting when its last piece arrived.
-       const counter = new TransformStream({
-         transform(piece, controller) {
-           bytes += piece.length;
-           bodyAt = performance.now();
-           controller.enqueue(piece);
-         },
-       });
-       void response.body.pipeTo(counter.writable);
-       return new Response(counter.readable, { status: response.status, headers: response.headers });
+       // The whole body is in once it is read; passing its pieces through a stream of
+       // our own would add the page's work of that stream to what is measured.
+       const whole = response.arrayBuffer.bind(response);
+       response.arrayBuffer = async () => {
+         const body = await whole();
+         bodyAt = performance.now();
+         bytes = body.byteLength;
+         return body;
+       };
+       return response;
      };
      const load = kqx.recordingApi.load;
      let answered = null;

@@ -34,6 +34,16 @@ function oneSeries(count: number, fields: number[]): ArrayBuffer {
 }
 
 describe("the binary form of recordings", () => {
+  it("sends number arrays exactly as the same points in arrays", () => {
+    const series = [gapped, steady(-3, 4, 2), []];
+    const columns = series.map((points) => ({
+      times: Float64Array.from(points, ([time]) => time),
+      values: Float64Array.from(points, ([, value]) => value ?? NaN),
+    }));
+    const { head } = messageOf(series);
+    expect(new Uint8Array(encodeRecording({ head, points: columns }))).toEqual(new Uint8Array(encodeRecording({ head, points: series })));
+  });
+
   it.each([
     ["no series", []],
     [

@@ -34,6 +34,18 @@ export interface WireMessage {
   points: Point[][];
 }
 
+/** The points of one series as two number arrays; a missing value is NaN. */
+export interface PointColumns {
+  times: Float64Array;
+  values: Float64Array;
+}
+
+/** A message to send: each series' points as point arrays or as number arrays. */
+export interface OutgoingMessage {
+  head: WireHead;
+  points: (readonly Point[] | PointColumns)[];
+}
+
 const lengthSize = 4;
 const padded = (size: number) => Math.ceil(size / 8) * 8;
 const runFields = 3;
@@ -43,41 +55,50 @@ const timeLimit = 2 ** 53;
 const isTime = (value: number) => Number.isInteger(value) && Math.abs(value) <= timeLimit;
 
 /** The runs of evenly spaced times as [first, step, length, ...], or null when they would not be smaller than the times. */
-function runsOf(points: Point[]): number[] | null {
+function runsOf(times: Float64Array): number[] | null {
   const runs: number[] = [];
-  for (let i = 0; i < points.length; ) {
-    const first = points[i][0];
-    const step = i + 1 < points.length ? points[i + 1][0] - first : 0;
+  for (let i = 0; i < times.length; ) {
+    const first = times[i];
+    const step = i + 1 < times.length ? times[i + 1] - first : 0;
     if (!isTime(first) || !isTime(step)) return null;
     let length = 1;
-    while (i + length < points.length && points[i + length][0] === first + length * step) length++;
+    while (i + length < times.length && times[i + length] === first + length * step) length++;
     runs.push(first, step, length);
     i += length;
-    if (runs.length >= points.length) return null;
+    if (runs.length >= times.length) return null;
   }
   return runs;
 }
 
-export function encodeRecording({ head, points }: WireMessage): ArrayBuffer {
+function columnsOf(series: readonly Point[] | PointColumns): PointColumns {
+  if ("times" in series) return series;
+  const times = new Float64Array(series.length);
+  const values = new Float64Array(series.length);
+  series.forEach(([time, value], i) => {
+    times[i] = time;
+    values[i] = value ?? NaN;
+  });
+  return { times, values };
+}
+
+export function encodeRecording({ head, points }: OutgoingMessage): ArrayBuffer {
   const headBytes = new TextEncoder().encode(JSON.stringify(head));
   const arraysAt = padded(lengthSize + headBytes.length);
-  const runs = points.map(runsOf);
-  const fields = points.reduce((size, series, s) => size + 1 + (runs[s]?.length ?? series.length) + series.length, 0);
+  const columns = points.map(columnsOf);
+  const runs = columns.map(({ times }) => runsOf(times));
+  const fields = columns.reduce((size, { times, values }, s) => size + 1 + (runs[s]?.length ?? times.length) + values.length, 0);
   const buffer = new ArrayBuffer(arraysAt + fields * 8);
   new DataView(buffer).setUint32(0, headBytes.length, true);
   new Uint8Array(buffer, lengthSize, headBytes.length).set(headBytes);
   const out = new Float64Array(buffer, arraysAt);
   let at = 0;
-  points.forEach((series, s) => {
-    const seriesRuns = runs[s];
-    out[at++] = seriesRuns ? seriesRuns.length / runFields : 0;
-    if (seriesRuns) {
-      out.set(seriesRuns, at);
-      at += seriesRuns.length;
-    } else {
-      for (const [time] of series) out[at++] = time;
-    }
-    for (const [, value] of series) out[at++] = value ?? NaN;
+  columns.forEach(({ times, values }, s) => {
+    const timesAsSent = runs[s] ?? times;
+    out[at++] = runs[s] ? timesAsSent.length / runFields : 0;
+    out.set(timesAsSent, at);
+    at += timesAsSent.length;
+    out.set(values, at);
+    at += values.length;
   });
   return buffer;
 }
@@ -104,7 +125,7 @@ class FieldReader {
 }
 
 /** The times of one series, whichever form they travel in. */
-function timesOf(reader: FieldReader, count: number): ArrayLike<number> {
+function timesOf(reader: FieldReader, count: number): Float64Array {
   const form = reader.take(1)[0];
   if (form === 0) return reader.take(count);
   if (!Number.isInteger(form) || form < 1 || form > count) throw invalid("a wrong number of runs");
@@ -123,7 +144,7 @@ function timesOf(reader: FieldReader, count: number): ArrayLike<number> {
 }
 
 /** The points of one series from its two arrays; NaN comes back as null. */
-function pointsOf(times: ArrayLike<number>, values: Float64Array): Point[] {
+function pointsOf({ times, values }: PointColumns): Point[] {
   const points = new Array<Point>(times.length);
   for (let i = 0; i < times.length; i++) {
     const value = values[i];
@@ -132,13 +153,22 @@ function pointsOf(times: ArrayLike<number>, values: Float64Array): Point[] {
   return points;
 }
 
-export function decodeRecording(buffer: ArrayBuffer): WireMessage {
+/**
+ * The message with each series as number arrays over the message's own bytes (times
+ * that travel as runs are spelled out): no object per point.
+ */
+export function decodeColumns(buffer: ArrayBuffer): { head: WireHead; columns: PointColumns[] } {
   const headLength = new DataView(buffer).getUint32(0, true);
   const head = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, lengthSize, headLength))) as WireHead;
   const arraysAt = padded(lengthSize + headLength);
   if (arraysAt > buffer.byteLength || (buffer.byteLength - arraysAt) % 8 !== 0) throw invalid("a broken length");
   const reader = new FieldReader(new Float64Array(buffer, arraysAt));
-  const points = head.series.map(({ count }) => pointsOf(timesOf(reader, count), reader.take(count)));
+  const columns = head.series.map(({ count }) => ({ times: timesOf(reader, count), values: reader.take(count) }));
   if (!reader.atEnd) throw invalid("bytes after the last series");
-  return { head, points };
+  return { head, columns };
+}
+
+export function decodeRecording(buffer: ArrayBuffer): WireMessage {
+  const { head, columns } = decodeColumns(buffer);
+  return { head, points: columns.map(pointsOf) };
 }

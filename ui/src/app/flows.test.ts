@@ -9,6 +9,7 @@ vi.mock("../shell", () => import("../testing/fakeShell"));
 import { useAppInfo } from "../stores/appInfo";
 import { useMeasures } from "../stores/measures";
 import { projectSummary, useProjects } from "../stores/projects";
+import type { PointSeries } from "../stores/recording";
 import { useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { useUpdateStatus } from "../stores/updateStatus";
@@ -59,6 +60,8 @@ const settle = async () => {
   for (let i = 0; i < 20; i++) await Promise.resolve();
 };
 const session = (id: string) => useSessions.getState().sessions[id];
+const pointsByKey = (series: Record<string, PointSeries>) =>
+  Object.fromEntries(Object.entries(series).map(([key, points]) => [key, Array.from({ length: points.length }, (_, i) => points.at(i))]));
 const root = document.documentElement;
 const initial = {
   settings: useSettings.getState(),
@@ -196,7 +199,6 @@ describe("recording restore", () => {
       live: false,
       rateMs: 50,
       windowMs: 30_000,
-      buffers: recording.buffers,
       lastTs: 20,
       refA: 10,
       variables: [
@@ -204,6 +206,10 @@ describe("recording restore", () => {
         { id: "v2", name: "N v2", measureId: "temperature", color: "#123456" },
       ],
     });
+    // Shown and recorded: exactly the saved points.
+    const { buffers, retained } = session("a1");
+    expect(pointsByKey(buffers)).toEqual(recording.buffers);
+    expect(pointsByKey(retained)).toEqual(recording.buffers);
   });
 
   it.each([

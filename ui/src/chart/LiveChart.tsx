@@ -2,10 +2,11 @@
 // row variable on a shared, zoomable time axis.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { shallow } from "zustand/shallow";
-import type { Point, Variable } from "../api/types";
+import type { Variable } from "../api/types";
 import { variableKey } from "../lib/variableKey";
 import { currentTraceId, useCurrentTrace } from "../stores/projects";
 import { useMeasures } from "../stores/measures";
+import type { PointSeries } from "../stores/recording";
 import { sessionDefaults, useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
 import { readChartColors } from "./chartColors";
@@ -16,7 +17,7 @@ import { levelColors, variableLabel, variableLevel } from "./levels";
 import { drawnPoints, type TimeRange } from "./thinning";
 
 const rebuiltByOption = ["series", "xAxis", "yAxis", "grid"];
-const emptyBuffers = {};
+const emptyBuffers: Record<string, PointSeries> = {};
 const pixelsPerBucket = 2;
 
 interface ZoomModel {
@@ -82,14 +83,15 @@ function drawnKeys(trace: ChartInputs["trace"]): string[] {
 }
 
 /** From the oldest to the newest point of these buffers; what the chart shows before any zoom. */
-function extentOf(buffers: Record<string, Point[]>, keys: string[]): TimeRange | null {
+function extentOf(buffers: Record<string, PointSeries>, keys: string[]): TimeRange | null {
   let from = Infinity;
   let to = -Infinity;
   for (const key of keys) {
-    const points = buffers[key];
-    if (!points?.length) continue;
-    from = Math.min(from, points[0][0]);
-    to = Math.max(to, points[points.length - 1][0]);
+    const first = buffers[key]?.at(0);
+    const last = buffers[key]?.at(-1);
+    if (!first || !last) continue;
+    from = Math.min(from, first[0]);
+    to = Math.max(to, last[0]);
   }
   return to > from ? { from, to } : null;
 }
@@ -109,9 +111,9 @@ const sameRange = (a: TimeRange | null, b: TimeRange | null, tolerance: number) 
  * recording then thins nothing again.
  */
 class DrawnCache {
-  private entries = new WeakMap<Point[], { view: TimeRange | null; buckets: number; drawn: Float64Array }>();
+  private entries = new WeakMap<PointSeries, { view: TimeRange | null; buckets: number; drawn: Float64Array }>();
 
-  drawn(points: Point[], view: TimeRange | null, buckets: number): Float64Array {
+  drawn(points: PointSeries, view: TimeRange | null, buckets: number): Float64Array {
     const kept = this.entries.get(points);
     if (kept && kept.buckets === buckets && sameRange(kept.view, view, 0)) return kept.drawn;
     const drawn = drawnPoints(points, view, buckets);
@@ -223,7 +225,7 @@ function measureClicks(chart: ChartInstance, painted: { layout: GridLayout | nul
   return () => surface.off("click", onClick);
 }
 
-function RowLabel({ variable, top, height, buffers }: { variable: Variable; top: number; height: number; buffers: Record<string, [number, number | null][]> }) {
+function RowLabel({ variable, top, height, buffers }: { variable: Variable; top: number; height: number; buffers: Record<string, PointSeries> }) {
   const level = variableLevel(buffers, variable);
   const threshold = level === "crit" ? variable.critThreshold : variable.warnThreshold;
   return (

@@ -1,6 +1,7 @@
 // The ECharts option of one redraw: grids, axes, zoom, tooltip and series,
 // rebuilt from the trace, its session and the measure list.
-import type { Measure, MeasureUnit, Point, Trace, Variable } from "../api/types";
+import type { Measure, MeasureUnit, Trace, Variable } from "../api/types";
+import type { PointSeries } from "../stores/recording";
 import type { FindResult } from "../stores/sessions";
 import { variableKey } from "../lib/variableKey";
 import { gridLeft, gridRight, type GridLayout } from "./layout";
@@ -20,7 +21,7 @@ export interface ChartColors {
 
 export interface ChartInputs {
   trace: Trace | null;
-  buffers: Record<string, Point[]>;
+  buffers: Record<string, PointSeries>;
   live: boolean;
   follow: boolean;
   refA: number | null;

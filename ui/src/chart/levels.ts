@@ -1,17 +1,18 @@
 // Threshold levels and labels of graph variables, shared by every view that shows them.
-import type { Point, Variable } from "../api/types";
+import type { Variable } from "../api/types";
 import { variableKey } from "../lib/variableKey";
+import type { PointSeries } from "../stores/recording";
 
 export type Level = "warn" | "crit";
 
 export const levelColors: Record<Level, string> = { warn: "#fbbf24", crit: "#fb7185" };
 
-type Buffers = Record<string, Point[]>;
+type Buffers = Record<string, PointSeries>;
 
 /** The value of the last point of the variable's window; undefined when there is none. */
 export function lastValue(buffers: Buffers, variable: Variable): number | null | undefined {
   const points = buffers[variableKey(variable)];
-  return points && points.length > 0 ? points[points.length - 1][1] : undefined;
+  return points?.at(-1)?.[1];
 }
 
 /** Only the upper side counts: crit at or above its threshold, else warn at or above its own. */

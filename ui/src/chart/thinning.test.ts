@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Point } from "../api/types";
+import { RecordedPoints } from "../stores/recording";
 import { drawnPoints } from "./thinning";
 
 const series = (count: number, value: (i: number) => number | null = (i) => Math.sin(i / 7)): Point[] =>
@@ -59,6 +60,15 @@ describe("drawnPoints", () => {
     expect(inView).toBeGreaterThan(150);
     expect(before).toBeLessThan(110);
     expect(thinned.length).toBeLessThan(600);
+  });
+
+  it.each([
+    ["whole", series(300, (i) => (i % 11 === 4 ? null : i % 5)), null, 100],
+    ["thinned", series(50_000, (i) => (i % 977 === 3 ? null : Math.cos(i / 40))), null, 100],
+    ["thinned around a view", series(50_000), { from: 100_000, to: 120_000 }, 80],
+  ])("draws a recording exactly as the same points in an array: %s", (_name, points, view, buckets) => {
+    const recording = new RecordedPoints(points.length, points);
+    expect(drawnPoints(recording, view, buckets)).toEqual(drawnPoints(points, view, buckets));
   });
 
   it("takes points that arrived out of time order", () => {

@@ -6,6 +6,7 @@
 // a missing value as NaN (a gap in the line): ECharts copies an array of
 // point arrays point by point on every update, but takes a typed array as is.
 import type { Point } from "../api/types";
+import { readerOf, type PointSeries, type SeriesReader } from "../stores/recording";
 
 export interface TimeRange {
   from: number;
@@ -39,20 +40,20 @@ class FlatPoints {
   }
 }
 
-function flattened(points: Point[]): Float64Array {
+function flattened(points: SeriesReader): Float64Array {
   const flat = new FlatPoints(points.length);
-  for (const point of points) flat.push(point);
+  for (let i = 0; i < points.length; i++) flat.push(points.point(i));
   return flat.result();
 }
 
 /** Adds the points at the kept indices a, b, c (each -1 when unused) in index order, each once. */
-function pushInOrder(flat: FlatPoints, points: Point[], a: number, b: number, c: number): void {
+function pushInOrder(flat: FlatPoints, points: SeriesReader, a: number, b: number, c: number): void {
   const lowest = Math.min(a, b, c);
   const highest = Math.max(a, b, c);
   const middle = a + b + c - lowest - highest;
-  if (lowest > 0) flat.push(points[lowest]);
-  if (middle > 0 && middle !== lowest) flat.push(points[middle]);
-  if (highest > 0 && highest !== middle) flat.push(points[highest]);
+  if (lowest > 0) flat.push(points.point(lowest));
+  if (middle > 0 && middle !== lowest) flat.push(points.point(middle));
+  if (highest > 0 && highest !== middle) flat.push(points.point(highest));
 }
 
 /**
@@ -62,11 +63,12 @@ function pushInOrder(flat: FlatPoints, points: Point[], a: number, b: number, c:
  * (the time axis keeps its extent) and a null value stays (its gap stays).
  * Small buffers are drawn whole.
  */
-export function drawnPoints(points: Point[], view: TimeRange | null, buckets: number): Float64Array {
+export function drawnPoints(series: PointSeries, view: TimeRange | null, buckets: number): Float64Array {
+  const points = readerOf(series);
   const count = points.length;
   if (buckets < 1 || count <= pointsPerBucketWorthThinning * buckets) return flattened(points);
-  const first = points[0][0];
-  const coarse = (points[count - 1][0] - first) / buckets;
+  const first = points.time(0);
+  const coarse = (points.time(count - 1) - first) / buckets;
   if (!(coarse > 0)) return flattened(points);
   const fine = view && view.to > view.from ? (view.to - view.from) / buckets : 0;
   const from = view?.from ?? 0;
@@ -80,28 +82,27 @@ export function drawnPoints(points: Point[], view: TimeRange | null, buckets: nu
   };
 
   const flat = new FlatPoints(2 + 6 * buckets);
-  flat.push(points[0]);
+  flat.push(points.point(0));
   let key = bucketOf(first);
   let low = -1;
   let high = -1;
   let gap = -1;
   for (let i = 1; i < count - 1; i++) {
-    const point = points[i];
-    const next = bucketOf(point[0]);
+    const next = bucketOf(points.time(i));
     if (next !== key) {
       pushInOrder(flat, points, low, high, gap);
       low = high = gap = -1;
       key = next;
     }
-    const value = point[1];
+    const value = points.value(i);
     if (value === null) {
       if (gap < 0) gap = i;
       continue;
     }
-    if (low < 0 || value < (points[low][1] as number)) low = i;
-    if (high < 0 || value > (points[high][1] as number)) high = i;
+    if (low < 0 || value < (points.value(low) as number)) low = i;
+    if (high < 0 || value > (points.value(high) as number)) high = i;
   }
   pushInOrder(flat, points, low, high, gap);
-  flat.push(points[count - 1]);
+  flat.push(points.point(count - 1));
   return flat.result();
 }

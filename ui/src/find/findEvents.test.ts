@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Point } from "../api/types";
+import { RecordedPoints } from "../stores/recording";
 import type { FindOp } from "../stores/sessions";
 import { findEvents, formatEventValue, maxStoredEvents, noDataMessage, numericValueMessage, searchEvents } from "./findEvents";
 
@@ -18,6 +19,7 @@ describe("findEvents", () => {
   ])("$name", ({ values, op, limit, at }) => {
     const input = points(values);
     expect(findEvents(input, op, limit)).toEqual(at.map((i) => input[i]));
+    expect(findEvents(new RecordedPoints(input.length, input), op, limit)).toEqual(at.map((i) => input[i]));
   });
 });
 

@@ -1,5 +1,6 @@
 // The moments at which a signal starts to satisfy a comparison, and how their values read.
 import type { Point } from "../api/types";
+import { readerOf, type PointSeries } from "../stores/recording";
 import type { FindOp, FindResult } from "../stores/sessions";
 
 /** At most this many events are kept in a result; the total counts them all. */
@@ -23,12 +24,14 @@ function satisfies(value: number | null, op: FindOp, limit: number): boolean {
 }
 
 /** Every point that satisfies the comparison while the point before it did not (or is the first). */
-export function findEvents(points: readonly Point[], op: FindOp, limit: number): Point[] {
+export function findEvents(points: PointSeries, op: FindOp, limit: number): Point[] {
+  const series = readerOf(points);
   const events: Point[] = [];
   let previous = false;
-  for (const point of points) {
-    const now = satisfies(point[1], op, limit);
-    if (now && !previous) events.push(point);
+  for (let i = 0; i < series.length; i++) {
+    const value = series.value(i);
+    const now = satisfies(value, op, limit);
+    if (now && !previous) events.push(series.point(i));
     previous = now;
   }
   return events;
@@ -53,7 +56,7 @@ export const noDataMessage = "No data yet for this signal — stream first";
  */
 export function searchEvents(
   variableId: string,
-  points: readonly Point[] | undefined,
+  points: PointSeries | undefined,
   op: FindOp,
   valueText: string,
 ): SearchOutcome {

@@ -30,6 +30,28 @@ describe("RecordedPoints", () => {
     expect(recording.toArray()).toEqual(pointsUpTo(6).slice(-3));
   });
 
+  it("holds a loaded recording on its arrays, a NaN value as null, and appends past them", () => {
+    const times = new Float64Array([10, 20, 30]);
+    const values = new Float64Array([1, NaN, 3]);
+    const recording = RecordedPoints.ofColumns(3, times, values);
+    expect(recording.toArray()).toEqual([
+      [10, 1],
+      [20, null],
+      [30, 3],
+    ]);
+    expect([recording.at(-1), recording.at(-4), recording.time(1), recording.value(1)]).toEqual([[30, 3], undefined, 20, null]);
+    recording.push([40, 4]);
+    recording.push([50, null]);
+    expect(recording.toArray()).toEqual([
+      [30, 3],
+      [40, 4],
+      [50, null],
+    ]);
+    expect([recording.start, recording.end]).toEqual([2, 5]);
+    const sent = recording.columnsFrom(4);
+    expect([Array.from(sent.times), Array.from(sent.values)]).toEqual([[50], [NaN]]);
+  });
+
   it("leaves points with a null value out of finitePoints only", () => {
     const recording = new RecordedPoints(4, [
       [1, 1],

@@ -32,7 +32,7 @@ describe("appendBatch", () => {
     actions().setSession("t", [meta("a")], 100, 60);
     actions().appendBatch("t", batch(oldTs, { a: 1 }));
     actions().appendBatch("t", batch(100_000, { a: 2 }));
-    expect(session().buffers.a.map(([ts]) => ts)).toEqual(expectedTimes);
+    expect((session().buffers.a as Point[]).map(([ts]) => ts)).toEqual(expectedTimes);
     expect(recorded("t", "a")).toEqual([
       [oldTs, 1],
       [100_000, 2],

@@ -1,8 +1,9 @@
 // In-memory state of every trace that was streamed, restored or imported:
 // the moving window the chart draws and the recording that is saved.
 import { create } from "zustand";
+import type { PointColumns } from "../api/recordingWire";
 import type { DataBatch, Point, TraceData, VariableMeta } from "../api/types";
-import { RecordedPoints } from "./recording";
+import { RecordedPoints, type PointSeries } from "./recording";
 
 export const maxRetainedPoints = 100_000;
 
@@ -29,7 +30,8 @@ export interface TraceSession {
   rateMs: number;
   windowMs: number;
   variables: SessionVariable[];
-  buffers: Record<string, Point[]>;
+  /** What the chart shows: the moving window of a stream, the whole of a restored recording. */
+  buffers: Record<string, PointSeries>;
   retained: Record<string, RecordedPoints>;
   refA: number | null;
   refB: number | null;
@@ -57,6 +59,11 @@ export const sessionDefaults: Readonly<TraceSession> = Object.freeze({
   jump: null,
 });
 
+/** A recording to restore: its points as arrays (an import) or as the number arrays a load brings. */
+export interface RestoredRecording extends Omit<TraceData, "buffers"> {
+  buffers: Record<string, Point[] | PointColumns>;
+}
+
 interface SessionsActions {
   setSession(traceId: string, variables: VariableMeta[], rateMs: number, windowSecs: number): void;
   restoreSession(
@@ -64,7 +71,7 @@ interface SessionsActions {
     variables: SessionVariable[],
     rateMs: number,
     windowMs: number,
-    data: TraceData,
+    data: RestoredRecording,
   ): void;
   appendBatch(traceId: string, batch: DataBatch): void;
   setLive(traceId: string, live: boolean): void;
@@ -108,17 +115,26 @@ function withSession(
   return { sessions: { ...state.sessions, [traceId]: { ...session, ...update } } };
 }
 
-function copyRecording(buffers: Record<string, Point[]>): Record<string, RecordedPoints> {
+/** The restored points as the chart shows them and as the recording holds them; loaded ones are one object for both. */
+function restoredSeries(restored: RestoredRecording["buffers"]): Pick<TraceSession, "buffers" | "retained"> {
+  const buffers: Record<string, PointSeries> = {};
   const retained: Record<string, RecordedPoints> = {};
-  for (const [key, points] of Object.entries(buffers)) {
-    retained[key] = new RecordedPoints(maxRetainedPoints, points.slice());
+  for (const [key, series] of Object.entries(restored)) {
+    if (Array.isArray(series)) {
+      buffers[key] = series;
+      retained[key] = new RecordedPoints(maxRetainedPoints, series);
+    } else {
+      retained[key] = RecordedPoints.ofColumns(maxRetainedPoints, series.times, series.values);
+      buffers[key] = retained[key];
+    }
   }
-  return retained;
+  return { buffers, retained };
 }
 
 /** The points of `points` at or after `cutoff`; the scan stops at the first one kept. */
-function trimmed(points: Point[] | undefined, cutoff: number): Point[] {
-  if (!points) return [];
+function trimmed(points: PointSeries | undefined, cutoff: number): Point[] {
+  // A stream's window is an array: a stream starts from an empty session.
+  if (!Array.isArray(points)) return [];
   let first = 0;
   while (first < points.length && points[first][0] < cutoff) first++;
   return points.slice(first);
@@ -177,8 +193,7 @@ export const useSessions = create<SessionsState>()((set) => {
         variables,
         rateMs,
         windowMs,
-        buffers: data.buffers,
-        retained: copyRecording(data.buffers),
+        ...restoredSeries(data.buffers),
         refA: data.refA,
         refB: data.refB,
         lastTs: data.lastTs,

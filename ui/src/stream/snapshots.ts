@@ -3,7 +3,7 @@
 // recording it last wrote and writes the whole file each time.
 import { commandApi } from "../api/commands";
 import { recordingApi } from "../api/recordings";
-import type { SeriesHead, WireMessage } from "../api/recordingWire";
+import type { OutgoingMessage, PointColumns, SeriesHead } from "../api/recordingWire";
 import type { Point, Trace, TraceData, TraceFile } from "../api/types";
 import type { RecordedPoints } from "../stores/recording";
 import { useSessions } from "../stores/sessions";
@@ -55,7 +55,7 @@ export function markHeldByCore(traceId: string, ids: Record<string, string>): vo
 }
 
 interface RecordingChange {
-  message: WireMessage;
+  message: OutgoingMessage;
   /** Records what the core holds once it has saved the change. */
   commit(): void;
 }
@@ -69,12 +69,13 @@ function recordingChange(traceId: string, whole: boolean): RecordingChange | nul
   const recorded = Object.entries(session?.retained ?? {}).filter(([, points]) => points.length > 0);
   if (!session || recorded.length === 0) return null;
   const series: SeriesHead[] = [];
-  const points: Point[][] = [];
+  const points: PointColumns[] = [];
   const ends = recorded.map(([key, recording]) => {
     const held = heldOf(recording);
     const from = whole || held.end < recording.start ? recording.start : held.end;
-    const sent = recording.pointsFrom(from);
-    series.push({ key, id: held.id, start: recording.start, from, count: sent.length });
+    // Encoded at once, before any further point arrives.
+    const sent = recording.columnsFrom(from);
+    series.push({ key, id: held.id, start: recording.start, from, count: sent.times.length });
     points.push(sent);
     return { held, end: recording.end };
   });

@@ -1,5 +1,6 @@
 import { useShallow } from "zustand/react/shallow";
-import type { Point, Variable } from "../api/types";
+import type { Variable } from "../api/types";
+import type { PointSeries } from "../stores/recording";
 import { useSessions } from "../stores/sessions";
 import { alarmsOf, alarmTitle } from "./alarms";
 import { AlertIcon } from "./ToolbarIcons";
@@ -9,10 +10,10 @@ const tones = {
   warn: "border-amber-400/50 bg-amber-400/10 text-amber-300",
 };
 
-const noBuffers: Record<string, Point[]> = {};
+const noBuffers: Record<string, PointSeries> = {};
 
 /** What the badge shows, compared field by field: a batch that leaves it as it is does not redraw it. */
-function badgeOf(variables: Variable[], buffers: Record<string, Point[]>) {
+function badgeOf(variables: Variable[], buffers: Record<string, PointSeries>) {
   const alarms = alarmsOf(variables, buffers);
   return { count: alarms.length, critical: alarms.some((alarm) => alarm.level === "crit"), title: alarmTitle(alarms) };
 }

@@ -1,6 +1,7 @@
 // The toolbar's alarm list: visible graph variables whose latest value stands at a level.
-import type { Point, Variable } from "../api/types";
+import type { Variable } from "../api/types";
 import { lastValue, thresholdLevel, type Level } from "../chart/levels";
+import type { PointSeries } from "../stores/recording";
 
 export interface Alarm {
   variable: Variable;
@@ -8,7 +9,7 @@ export interface Alarm {
   value: number;
 }
 
-export function alarmsOf(variables: readonly Variable[], buffers: Record<string, Point[]>): Alarm[] {
+export function alarmsOf(variables: readonly Variable[], buffers: Record<string, PointSeries>): Alarm[] {
   const alarms: Alarm[] = [];
   for (const variable of variables) {
     if (!variable.visible) continue;
