@@ -5,6 +5,9 @@
 // Run (program, drive tool and watchdog built in build/release):
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node tests/e2e/bench/recordings.mjs
 // KQX_BENCH_GOALS=1,3 measures only those goals; KQX_PROGRAM=<path> measures another build.
+// KQX_BENCH_FLOORS=1 adds what the live chart's goal meets on this machine whatever the chart
+// does: the same stream with the chart replaced by a plain fill of its canvas at every frame,
+// and the real chart with the web view's compositing off.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
@@ -19,6 +22,7 @@ const driveTool = path.join(buildDir, "tools/korvanqx-drive");
 const fullPoints = 100_000;
 const frameMs = 1000 / 60;
 const goals = new Set((process.env.KQX_BENCH_GOALS ?? "1,2,3,4,5").split(",").map(Number));
+const floors = process.env.KQX_BENCH_FLOORS === "1";
 
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -224,15 +228,28 @@ async function reopenAndStream() {
           `${restore.bodyMs.toFixed(0)} ms, decoded after ${restore.answerMs.toFixed(0)} ms, the chart redrawn ${restore.pageMs.toFixed(0)} ms after that)`,
       );
     }
-    if (!goals.has(3)) return;
-    const stream = await streamingFigures(pageApp);
-    console.log(
-      `3. live chart, 8 variables at 20 ms, 60 s window: frame interval p50 ${stream.frameP50.toFixed(1)} ms, p95 ${stream.frameP95.toFixed(1)} ms; ` +
-        `web process ${(stream.cpuPerSecond / 1000).toFixed(2)} cores; ${stream.batches} batches in 10 s, ${stream.dropped} gaps over 30 ms; ` +
-        `redraw p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms`,
-    );
+    if (goals.has(3)) printStreaming("3. live chart", await streamingFigures(pageApp));
   } finally {
     await pageApp.stop();
+  }
+}
+
+function printStreaming(what, stream) {
+  console.log(
+    `${what}, 8 variables at 20 ms, 60 s window: frame interval p50 ${stream.frameP50.toFixed(1)} ms, p95 ${stream.frameP95.toFixed(1)} ms; ` +
+      `web process ${(stream.cpuPerSecond / 1000).toFixed(2)} cores; ${stream.batches} batches in 10 s, ${stream.dropped} gaps over 30 ms; ` +
+      (stream.redraws > 0 ? `redraw p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms` : "no chart redraws"),
+  );
+}
+
+/** The live chart's figures in a program of its own, launched with `programEnv`. */
+async function streamingAlone(what, programEnv, options) {
+  const app = await launch({ programEnv });
+  try {
+    await waitFor("projects", () => inPage(app, `return kqx.useProjects.getState().initialized;`));
+    printStreaming(what, await streamingFigures(app, options));
+  } finally {
+    await app.stop();
   }
 }
 
@@ -247,4 +264,8 @@ async function driveToolFigures() {
 
 if (goals.has(1) || goals.has(4)) await autosaveAndClose();
 if (goals.has(2) || goals.has(3)) await reopenAndStream();
+if (goals.has(3) && floors) {
+  await streamingAlone("3. floor: a plain canvas fill at every frame instead of the chart", {}, { plainCanvas: true });
+  await streamingAlone("3. floor: the chart with the web view's compositing off", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" });
+}
 if (goals.has(5)) await driveToolFigures();
