@@ -66,6 +66,7 @@ const plainCanvasFrames = (app) =>
     app,
     `const element = document.querySelector("[data-testid=live-chart]");
      kqx.echarts.getInstanceByDom(element).setOption = () => {};
+     window.__redraws = [];
      const canvas = element.querySelector("canvas");
      const context = canvas.getContext("2d");
      let n = 0;
@@ -85,8 +86,7 @@ export async function streamingFigures(app, { plainCanvas = false } = {}) {
   await waitFor("the stream", () => inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.lastTs != null;`, traceId));
   // Measured once the 60 s window is full, as it is for a stream that runs on.
   await new Promise((resolve) => setTimeout(resolve, 62000));
-  await installRedrawProbe(app);
-  if (plainCanvas) await plainCanvasFrames(app);
+  await (plainCanvas ? plainCanvasFrames(app) : installRedrawProbe(app));
   const cpuBefore = webProcessCpuMs(app);
   const figures = await inPage(
     app,
