@@ -57,13 +57,36 @@ const installRedrawProbe = (app) =>
      return null;`,
   );
 
-export async function streamingFigures(app) {
+/**
+ * Stops the chart's redraws and instead fills its whole canvas once per frame: what any
+ * chart drawn at every frame costs at least here (compositing, the stream, the stores).
+ */
+const plainCanvasFrames = (app) =>
+  inPage(
+    app,
+    `const element = document.querySelector("[data-testid=live-chart]");
+     kqx.echarts.getInstanceByDom(element).setOption = () => {};
+     window.__redraws = [];
+     const canvas = element.querySelector("canvas");
+     const context = canvas.getContext("2d");
+     let n = 0;
+     const fill = () => {
+       context.fillStyle = n++ % 2 ? "#141f24" : "#152025";
+       context.fillRect(0, 0, canvas.width, canvas.height);
+       requestAnimationFrame(fill);
+     };
+     requestAnimationFrame(fill);
+     return null;`,
+  );
+
+/** The live chart's figures; with `plainCanvas` the chart only fills its canvas at each frame. */
+export async function streamingFigures(app, { plainCanvas = false } = {}) {
   const { traceId } = await createSimProject(app, { name: "Bench stream", rateMs: 20, extraSignals: 1 });
   await startCurrentTrace(app);
   await waitFor("the stream", () => inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.lastTs != null;`, traceId));
   // Measured once the 60 s window is full, as it is for a stream that runs on.
   await new Promise((resolve) => setTimeout(resolve, 62000));
-  await installRedrawProbe(app);
+  await (plainCanvas ? plainCanvasFrames(app) : installRedrawProbe(app));
   const cpuBefore = webProcessCpuMs(app);
   const figures = await inPage(
     app,

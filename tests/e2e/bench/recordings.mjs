@@ -4,6 +4,10 @@
 // large request line. Prints its figures; never fails on them.
 // Run (program, drive tool and watchdog built in build/release):
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node tests/e2e/bench/recordings.mjs
+// KQX_BENCH_GOALS=1,3 measures only those goals; KQX_PROGRAM=<path> measures another build.
+// KQX_BENCH_FLOORS=1 adds what the live chart's goal meets on this machine whatever the chart
+// does: the same stream with the chart replaced by a plain fill of its canvas at every frame,
+// and the real chart with the web view's compositing off.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
@@ -17,6 +21,8 @@ const watchdogLibrary = path.join(buildDir, "bench/libkqx_main_loop_watchdog.so"
 const driveTool = path.join(buildDir, "tools/korvanqx-drive");
 const fullPoints = 100_000;
 const frameMs = 1000 / 60;
+const goals = new Set((process.env.KQX_BENCH_GOALS ?? "1,2,3,4,5").split(",").map(Number));
+const floors = process.env.KQX_BENCH_FLOORS === "1";
 
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -181,52 +187,85 @@ async function driveFigures() {
   return { mb: save.bytes / 1e6, readMs: percentile(read, 50), pipeMs: percentile(pipe, 50), saveMs: save.ms };
 }
 
-const watchdogDir = mkdtempSync(path.join(os.tmpdir(), "kqx-watchdog-"));
-const watchdogFile = path.join(watchdogDir, "gaps");
-const app = await launch({ programEnv: { LD_PRELOAD: watchdogLibrary, KQX_WATCHDOG_FILE: watchdogFile } });
-try {
-  await waitFor("projects", () => inPage(app, `return kqx.useProjects.getState().initialized;`));
-  const autosave = await autosaveFigures(app, watchdogFile);
-  console.log(
-    `1. autosave at full size (${autosave.recorded} points per variable, 8 variables at 20 ms, 16 s, ${autosave.saves} autosaves): ` +
-      `frame interval max ${autosave.frameMax.toFixed(1)} ms (p95 ${autosave.frameP95.toFixed(1)}); ${autosave.batches} batches, ` +
-      `drawn at most ${autosave.delayMax.toFixed(1)} ms after arrival, ${autosave.late} later than two frame periods; ` +
-      `GTK main thread busy at most ${autosave.mainThreadBusyMax.toFixed(1)} ms of CPU at a time (${autosave.mainThreadBusyOver16} times over 16 ms; ` +
-      `its longest gap between two turns of the loop ${autosave.mainThreadGapMax.toFixed(1)} ms, waits for a core included); ` +
-      `the whole first save of the full recording took ${autosave.wholeSaveMs.toFixed(0)} ms`,
-  );
-  const close = await closeFigures(app, autosave.traceId);
-  console.log(
-    `4. close with ${close.inMemory} points per variable in memory: the process ended ${close.took} ms after the request ` +
-      `(status ${close.status}); the file holds ${close.saved} points for each of its ${close.keys} keys`,
-  );
-} finally {
-  await app.stop();
-  rmSync(watchdogDir, { recursive: true, force: true });
+async function autosaveAndClose() {
+  const watchdogDir = mkdtempSync(path.join(os.tmpdir(), "kqx-watchdog-"));
+  const watchdogFile = path.join(watchdogDir, "gaps");
+  const app = await launch({ programEnv: { LD_PRELOAD: watchdogLibrary, KQX_WATCHDOG_FILE: watchdogFile } });
+  try {
+    await waitFor("projects", () => inPage(app, `return kqx.useProjects.getState().initialized;`));
+    const autosave = await autosaveFigures(app, watchdogFile);
+    if (goals.has(1)) {
+      console.log(
+        `1. autosave at full size (${autosave.recorded} points per variable, 8 variables at 20 ms, 16 s, ${autosave.saves} autosaves): ` +
+          `frame interval max ${autosave.frameMax.toFixed(1)} ms (p95 ${autosave.frameP95.toFixed(1)}); ${autosave.batches} batches, ` +
+          `drawn at most ${autosave.delayMax.toFixed(1)} ms after arrival, ${autosave.late} later than two frame periods; ` +
+          `GTK main thread busy at most ${autosave.mainThreadBusyMax.toFixed(1)} ms of CPU at a time (${autosave.mainThreadBusyOver16} times over 16 ms; ` +
+          `its longest gap between two turns of the loop ${autosave.mainThreadGapMax.toFixed(1)} ms, waits for a core included); ` +
+          `the whole first save of the full recording took ${autosave.wholeSaveMs.toFixed(0)} ms`,
+      );
+    }
+    if (!goals.has(4)) return;
+    const close = await closeFigures(app, autosave.traceId);
+    console.log(
+      `4. close with ${close.inMemory} points per variable in memory: the process ended ${close.took} ms after the request ` +
+        `(status ${close.status}); the file holds ${close.saved} points for each of its ${close.keys} keys`,
+    );
+  } finally {
+    await app.stop();
+    rmSync(watchdogDir, { recursive: true, force: true });
+  }
 }
 
-const pageApp = await launch();
-try {
-  await waitFor("projects", () => inPage(pageApp, `return kqx.useProjects.getState().initialized;`));
-  const restore = await restoreFigures(pageApp);
+async function reopenAndStream() {
+  const pageApp = await launch();
+  try {
+    await waitFor("projects", () => inPage(pageApp, `return kqx.useProjects.getState().initialized;`));
+    if (goals.has(2)) {
+      const restore = await restoreFigures(pageApp);
+      console.log(
+        `2. reopening 8 x 100,000 points: drawn ${restore.appearMs.toFixed(0)} ms after the selection ` +
+          `(the core answered after ${restore.headersMs.toFixed(0)} ms, its ${restore.bodyMB.toFixed(1)} MB reached the page after ` +
+          `${restore.bodyMs.toFixed(0)} ms, decoded after ${restore.answerMs.toFixed(0)} ms, the chart redrawn ${restore.pageMs.toFixed(0)} ms after that)`,
+      );
+    }
+    if (goals.has(3)) printStreaming("3. live chart", await streamingFigures(pageApp));
+  } finally {
+    await pageApp.stop();
+  }
+}
+
+function printStreaming(what, stream) {
   console.log(
-    `2. reopening 8 x 100,000 points: drawn ${restore.appearMs.toFixed(0)} ms after the selection ` +
-      `(the core answered after ${restore.headersMs.toFixed(0)} ms, its ${restore.bodyMB.toFixed(1)} MB reached the page after ` +
-      `${restore.bodyMs.toFixed(0)} ms, decoded after ${restore.answerMs.toFixed(0)} ms, the chart redrawn ${restore.pageMs.toFixed(0)} ms after that)`,
-  );
-  const stream = await streamingFigures(pageApp);
-  console.log(
-    `3. live chart, 8 variables at 20 ms, 60 s window: frame interval p50 ${stream.frameP50.toFixed(1)} ms, p95 ${stream.frameP95.toFixed(1)} ms; ` +
+    `${what}, 8 variables at 20 ms, 60 s window: frame interval p50 ${stream.frameP50.toFixed(1)} ms, p95 ${stream.frameP95.toFixed(1)} ms; ` +
       `web process ${(stream.cpuPerSecond / 1000).toFixed(2)} cores; ${stream.batches} batches in 10 s, ${stream.dropped} gaps over 30 ms; ` +
-      `redraw p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms`,
+      (stream.redraws > 0 ? `redraw p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms` : "no chart redraws"),
   );
-} finally {
-  await pageApp.stop();
 }
 
-const drive = await driveFigures();
-console.log(
-  `5. korvanqx-drive: a ${drive.mb.toFixed(1)} MB request line read and answered in ${drive.readMs.toFixed(0)} ms (median of 5, ` +
-    `a command that does not exist; the pipe alone, into wc -c: ${drive.pipeMs.toFixed(0)} ms); ` +
-    `the same line as save_trace_data answered in ${drive.saveMs.toFixed(0)} ms`,
-);
+/** The live chart's figures in a program of its own, launched with `programEnv`. */
+async function streamingAlone(what, programEnv, options) {
+  const app = await launch({ programEnv });
+  try {
+    await waitFor("projects", () => inPage(app, `return kqx.useProjects.getState().initialized;`));
+    printStreaming(what, await streamingFigures(app, options));
+  } finally {
+    await app.stop();
+  }
+}
+
+async function driveToolFigures() {
+  const drive = await driveFigures();
+  console.log(
+    `5. korvanqx-drive: a ${drive.mb.toFixed(1)} MB request line read and answered in ${drive.readMs.toFixed(0)} ms (median of 5, ` +
+      `a command that does not exist; the pipe alone, into wc -c: ${drive.pipeMs.toFixed(0)} ms); ` +
+      `the same line as save_trace_data answered in ${drive.saveMs.toFixed(0)} ms`,
+  );
+}
+
+if (goals.has(1) || goals.has(4)) await autosaveAndClose();
+if (goals.has(2) || goals.has(3)) await reopenAndStream();
+if (goals.has(3) && floors) {
+  await streamingAlone("3. floor: a plain canvas fill at every frame instead of the chart", {}, { plainCanvas: true });
+  await streamingAlone("3. floor: the chart with the web view's compositing off", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" });
+}
+if (goals.has(5)) await driveToolFigures();

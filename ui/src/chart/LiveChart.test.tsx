@@ -70,6 +70,7 @@ vi.mock("./echarts", () => ({ echarts: { init: () => fake.chart } }));
 
 import { useProjects } from "../stores/projects";
 import { useSessions } from "../stores/sessions";
+import { useSettings } from "../stores/settings";
 import { LiveChart } from "./LiveChart";
 
 let resize: (height: number) => void = () => {};
@@ -205,6 +206,24 @@ describe("LiveChart", () => {
     append(1020, 3);
     nextFrame();
     expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
+  });
+
+  it("reads the theme colours again only when the accent changes, and then draws the whole option with them", async () => {
+    await streaming();
+    const styles = vi.spyOn(window, "getComputedStyle");
+    document.documentElement.style.setProperty("--ink-faint", "#010203");
+    append(1000, 1);
+    nextFrame();
+    append(1010, 2);
+    nextFrame();
+    expect(styles).not.toHaveBeenCalled();
+    expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
+    act(() => useSettings.setState({ accent: useSettings.getState().accent === "rose" ? "sky" : "rose" }));
+    nextFrame();
+    expect(fake.chart.options.at(-1)!.opts).toEqual(wholeOption);
+    const { xAxis } = fake.chart.options.at(-1)!.option as { xAxis: { axisLine: { lineStyle: { color: string } } }[] };
+    expect(xAxis[0].axisLine.lineStyle.color).toBe("#010203");
+    document.documentElement.style.removeProperty("--ink-faint");
   });
 
   it("a change of the trace that draws nothing new (its name, its source) keeps giving only the data", async () => {

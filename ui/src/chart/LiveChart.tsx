@@ -142,12 +142,12 @@ interface Painted {
  * data changed since the last whole option, only the data is given to the
  * chart: rebuilding grids and axes for every batch costs more than drawing it.
  */
-function redraw(chart: ChartInstance, element: HTMLElement, inputs: ChartInputs, painted: Painted): boolean {
+function redraw(chart: ChartInstance, element: HTMLElement, inputs: ChartInputs, colors: ChartColors, painted: Painted): boolean {
   const size = { width: element.clientWidth, height: element.clientHeight };
   const buckets = Math.ceil((size.width - gridLeft - gridRight) / pixelsPerBucket);
   const keys = drawnKeys(inputs.trace);
   const view = shownRange(chart, inputs, keys);
-  const drawing = { inputs, size, colors: readChartColors(), view };
+  const drawing = { inputs, size, colors, view };
   if (sameDrawing(painted.last, drawing)) return false;
   painted.last = drawing;
   const layout = chartLayout(inputs.trace, size.height);
@@ -255,6 +255,7 @@ export function LiveChart() {
   const pendingFrame = useRef<number | null>(null);
   const pendingPaint = useRef<number | null>(null);
   const inputsRef = useRef<ChartInputs | null>(null);
+  const colorsRef = useRef<ChartColors | null>(null);
   const [ready, setReady] = useState(false);
   const [size, setSize] = useState({ width: 0, height: 0 });
 
@@ -271,6 +272,9 @@ export function LiveChart() {
   const { overview, rows } = useMemo(() => visibleVariables(trace), [trace]);
   const layout = useMemo(() => chartLayout(trace, size.height), [trace, size.height]);
   inputsRef.current = { trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures };
+  // Reading the theme properties costs a style recalculation; they change only with the
+  // accent, and the accent is applied to the document before anything renders with it.
+  colorsRef.current = useMemo(readChartColors, [accent, customAccent]);
 
   // While a trace streams, batches may come faster than frames: each change
   // asks for a redraw, and the next frame draws once with whatever is newest
@@ -284,8 +288,9 @@ export function LiveChart() {
       const chart = chartRef.current;
       const element = elementRef.current;
       const inputs = inputsRef.current;
-      if (!chart || !element || !inputs) return;
-      if (redraw(chart, element, inputs, painted.current)) inNextFrame();
+      const colors = colorsRef.current;
+      if (!chart || !element || !inputs || !colors) return;
+      if (redraw(chart, element, inputs, colors, painted.current)) inNextFrame();
     };
     const now = () => {
       const element = elementRef.current;
@@ -342,7 +347,6 @@ export function LiveChart() {
     if (!ready) return;
     if (live) redrawing.inNextFrame();
     else redrawing.now();
-    // The accent is read through the theme properties; it only has to trigger the redraw.
   }, [ready, redrawing, trace, buffers, live, follow, refA, refB, lastTs, find, windowMs, measures, size, accent, customAccent]);
 
   useEffect(() => {

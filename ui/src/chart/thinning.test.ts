@@ -78,3 +78,17 @@ describe("drawnPoints", () => {
     expect(thinned).toContainEqual([10, 7]);
   });
 });
+
+describe("drawnPoints, called again and again", () => {
+  it("gives each call an array of its own, exactly as long as what it drew, that later calls leave alone", () => {
+    const first = drawnPoints(series(10_000), null, 100);
+    const kept = Array.from(first);
+    // A larger thinning after it, as a wider chart or another buffer asks.
+    const second = drawnPoints(series(50_000, (i) => -i), null, 2000);
+    const small = drawnPoints(series(30), null, 100);
+    expect(Array.from(first)).toEqual(kept);
+    expect(first.byteLength).toBe(first.buffer.byteLength);
+    expect(second.buffer).not.toBe(first.buffer);
+    expect(pairs(small)).toEqual(series(30));
+  });
+});

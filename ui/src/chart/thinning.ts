@@ -16,27 +16,33 @@ export interface TimeRange {
 /** Buffers up to this many points per bucket are drawn as they are. */
 const pointsPerBucketWorthThinning = 4;
 
-/** Flat time/value pairs, grown as points are added. */
+/**
+ * Flat time/value pairs, written into a scratch array that is grown as points
+ * are added and kept for the next thinning: a stream thins every buffer at
+ * every frame, and only the drawn pairs should be new memory each time.
+ */
 class FlatPoints {
-  private values: Float64Array;
+  private static scratch = new Float64Array(0);
   private length = 0;
 
   constructor(expectedPoints: number) {
-    this.values = new Float64Array(2 * Math.max(expectedPoints, 1));
+    if (FlatPoints.scratch.length < 2 * expectedPoints) FlatPoints.scratch = new Float64Array(2 * expectedPoints);
   }
 
   push([ts, value]: Point): void {
-    if (this.length + 2 > this.values.length) {
-      const grown = new Float64Array(2 * this.values.length);
-      grown.set(this.values);
-      this.values = grown;
+    let values = FlatPoints.scratch;
+    if (this.length + 2 > values.length) {
+      values = new Float64Array(2 * Math.max(values.length, 2));
+      values.set(FlatPoints.scratch);
+      FlatPoints.scratch = values;
     }
-    this.values[this.length++] = ts;
-    this.values[this.length++] = value ?? NaN;
+    values[this.length++] = ts;
+    values[this.length++] = value ?? NaN;
   }
 
+  /** The pairs added, in an array of their own. */
   result(): Float64Array {
-    return this.values.subarray(0, this.length);
+    return FlatPoints.scratch.slice(0, this.length);
   }
 }
 
