@@ -5,8 +5,8 @@
 // The chart takes what it draws as one flat typed array of time/value pairs,
 // a missing value as NaN (a gap in the line): ECharts copies an array of
 // point arrays point by point on every update, but takes a typed array as is.
-import type { Point } from "../api/types";
-import { readerOf, type PointSeries, type SeriesReader } from "../stores/recording";
+import type { PointColumns } from "../api/recordingWire";
+import { RecordedPoints, type PointSeries } from "../stores/recording";
 
 export interface TimeRange {
   from: number;
@@ -29,7 +29,8 @@ class FlatPoints {
     if (FlatPoints.scratch.length < 2 * expectedPoints) FlatPoints.scratch = new Float64Array(2 * expectedPoints);
   }
 
-  push([ts, value]: Point): void {
+  /** Adds a pair; a missing value is NaN. */
+  push(ts: number, value: number): void {
     let values = FlatPoints.scratch;
     if (this.length + 2 > values.length) {
       values = new Float64Array(2 * Math.max(values.length, 2));
@@ -37,7 +38,7 @@ class FlatPoints {
       FlatPoints.scratch = values;
     }
     values[this.length++] = ts;
-    values[this.length++] = value ?? NaN;
+    values[this.length++] = value;
   }
 
   /** The pairs added, in an array of their own. */
@@ -46,20 +47,35 @@ class FlatPoints {
   }
 }
 
-function flattened(points: SeriesReader): Float64Array {
-  const flat = new FlatPoints(points.length);
-  for (let i = 0; i < points.length; i++) flat.push(points.point(i));
+/**
+ * The series as number arrays: a recording's own (no copy), a window's copied. One
+ * loop over number arrays then serves both, without a point object per read.
+ */
+function columnsOf(series: PointSeries): PointColumns {
+  if (series instanceof RecordedPoints) return series.columnsFrom(series.start);
+  const times = new Float64Array(series.length);
+  const values = new Float64Array(series.length);
+  for (let i = 0; i < series.length; i++) {
+    times[i] = series[i][0];
+    values[i] = series[i][1] ?? NaN;
+  }
+  return { times, values };
+}
+
+function flattened({ times, values }: PointColumns): Float64Array {
+  const flat = new FlatPoints(times.length);
+  for (let i = 0; i < times.length; i++) flat.push(times[i], values[i]);
   return flat.result();
 }
 
 /** Adds the points at the kept indices a, b, c (each -1 when unused) in index order, each once. */
-function pushInOrder(flat: FlatPoints, points: SeriesReader, a: number, b: number, c: number): void {
+function pushInOrder(flat: FlatPoints, { times, values }: PointColumns, a: number, b: number, c: number): void {
   const lowest = Math.min(a, b, c);
   const highest = Math.max(a, b, c);
   const middle = a + b + c - lowest - highest;
-  if (lowest > 0) flat.push(points.point(lowest));
-  if (middle > 0 && middle !== lowest) flat.push(points.point(middle));
-  if (highest > 0 && highest !== middle) flat.push(points.point(highest));
+  if (lowest > 0) flat.push(times[lowest], values[lowest]);
+  if (middle > 0 && middle !== lowest) flat.push(times[middle], values[middle]);
+  if (highest > 0 && highest !== middle) flat.push(times[highest], values[highest]);
 }
 
 /**
@@ -70,12 +86,13 @@ function pushInOrder(flat: FlatPoints, points: SeriesReader, a: number, b: numbe
  * Small buffers are drawn whole.
  */
 export function drawnPoints(series: PointSeries, view: TimeRange | null, buckets: number): Float64Array {
-  const points = readerOf(series);
-  const count = points.length;
-  if (buckets < 1 || count <= pointsPerBucketWorthThinning * buckets) return flattened(points);
-  const first = points.time(0);
-  const coarse = (points.time(count - 1) - first) / buckets;
-  if (!(coarse > 0)) return flattened(points);
+  const columns = columnsOf(series);
+  const { times, values } = columns;
+  const count = times.length;
+  if (buckets < 1 || count <= pointsPerBucketWorthThinning * buckets) return flattened(columns);
+  const first = times[0];
+  const coarse = (times[count - 1] - first) / buckets;
+  if (!(coarse > 0)) return flattened(columns);
   const fine = view && view.to > view.from ? (view.to - view.from) / buckets : 0;
   const from = view?.from ?? 0;
   const to = view?.to ?? 0;
@@ -88,27 +105,27 @@ export function drawnPoints(series: PointSeries, view: TimeRange | null, buckets
   };
 
   const flat = new FlatPoints(2 + 6 * buckets);
-  flat.push(points.point(0));
+  flat.push(first, values[0]);
   let key = bucketOf(first);
   let low = -1;
   let high = -1;
   let gap = -1;
   for (let i = 1; i < count - 1; i++) {
-    const next = bucketOf(points.time(i));
+    const next = bucketOf(times[i]);
     if (next !== key) {
-      pushInOrder(flat, points, low, high, gap);
+      pushInOrder(flat, columns, low, high, gap);
       low = high = gap = -1;
       key = next;
     }
-    const value = points.value(i);
-    if (value === null) {
+    const value = values[i];
+    if (Number.isNaN(value)) {
       if (gap < 0) gap = i;
       continue;
     }
-    if (low < 0 || value < (points.value(low) as number)) low = i;
-    if (high < 0 || value > (points.value(high) as number)) high = i;
+    if (low < 0 || value < values[low]) low = i;
+    if (high < 0 || value > values[high]) high = i;
   }
-  pushInOrder(flat, points, low, high, gap);
-  flat.push(points.point(count - 1));
+  pushInOrder(flat, columns, low, high, gap);
+  flat.push(times[count - 1], values[count - 1]);
   return flat.result();
 }
