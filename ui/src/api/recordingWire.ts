@@ -70,14 +70,15 @@ function runsOf(times: Float64Array): number[] | null {
   return runs;
 }
 
-function columnsOf(series: readonly Point[] | PointColumns): PointColumns {
+/** The points as number arrays: columns as they are, point arrays copied (a missing value as NaN). */
+export function columnsOf(series: readonly Point[] | PointColumns): PointColumns {
   if ("times" in series) return series;
   const times = new Float64Array(series.length);
   const values = new Float64Array(series.length);
-  series.forEach(([time, value], i) => {
-    times[i] = time;
-    values[i] = value ?? NaN;
-  });
+  for (let i = 0; i < series.length; i++) {
+    times[i] = series[i][0];
+    values[i] = series[i][1] ?? NaN;
+  }
   return { times, values };
 }
 

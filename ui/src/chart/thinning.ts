@@ -6,7 +6,7 @@
 // a missing value as NaN (a gap in the line): ECharts copies an array of
 // point arrays point by point on every update, but takes a typed array as is.
 import type { PointColumns } from "../api/recordingWire";
-import { RecordedPoints, type PointSeries } from "../stores/recording";
+import { seriesColumns, type PointSeries } from "../stores/recording";
 
 export interface TimeRange {
   from: number;
@@ -47,21 +47,6 @@ class FlatPoints {
   }
 }
 
-/**
- * The series as number arrays: a recording's own (no copy), a window's copied. One
- * loop over number arrays then serves both, without a point object per read.
- */
-function columnsOf(series: PointSeries): PointColumns {
-  if (series instanceof RecordedPoints) return series.columnsFrom(series.start);
-  const times = new Float64Array(series.length);
-  const values = new Float64Array(series.length);
-  for (let i = 0; i < series.length; i++) {
-    times[i] = series[i][0];
-    values[i] = series[i][1] ?? NaN;
-  }
-  return { times, values };
-}
-
 function flattened({ times, values }: PointColumns): Float64Array {
   const flat = new FlatPoints(times.length);
   for (let i = 0; i < times.length; i++) flat.push(times[i], values[i]);
@@ -86,7 +71,7 @@ function pushInOrder(flat: FlatPoints, { times, values }: PointColumns, a: numbe
  * Small buffers are drawn whole.
  */
 export function drawnPoints(series: PointSeries, view: TimeRange | null, buckets: number): Float64Array {
-  const columns = columnsOf(series);
+  const columns = seriesColumns(series);
   const { times, values } = columns;
   const count = times.length;
   if (buckets < 1 || count <= pointsPerBucketWorthThinning * buckets) return flattened(columns);

@@ -1,4 +1,4 @@
-import type { PointColumns } from "../api/recordingWire";
+import { columnsOf, type PointColumns } from "../api/recordingWire";
 import type { Point } from "../api/types";
 
 /**
@@ -26,6 +26,14 @@ export function readerOf(series: PointSeries): SeriesReader {
   };
 }
 
+/**
+ * The series as number arrays (a missing value as NaN): a recording's own, without a
+ * copy; a window's copied once. A loop over them reads plain numbers, whichever it is.
+ */
+export function seriesColumns(series: PointSeries): PointColumns {
+  return series instanceof RecordedPoints ? series.columnsFrom(series.start) : columnsOf(series);
+}
+
 /** Number arrays grown to `size` entries, the first `kept` of `from` copied. */
 function grownTo(from: Float64Array, kept: number, size: number): Float64Array {
   const grown = new Float64Array(size);
@@ -51,12 +59,7 @@ export class RecordedPoints implements SeriesReader {
     readonly capacity: number,
     points: readonly Point[] = [],
   ) {
-    this.times = new Float64Array(points.length);
-    this.values = new Float64Array(points.length);
-    points.forEach(([time, value], i) => {
-      this.times[i] = time;
-      this.values[i] = value ?? NaN;
-    });
+    ({ times: this.times, values: this.values } = columnsOf(points));
     this.tail = this.appended = points.length;
   }
 
