@@ -60,6 +60,41 @@ describe("deleting", () => {
     expect(useProjects.getState().current === null).toBe(answer);
   });
 
+  // A key on a button reaches the entry around it first, then the browser turns it into a click.
+  const pressKey = (key: string) => async (target: HTMLElement) => {
+    await act(async () => {
+      target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+      target.dispatchEvent(new KeyboardEvent("keyup", { key, bubbles: true }));
+      target.click();
+    });
+  };
+  it.each([
+    ["a click", (target: HTMLElement) => click(target)],
+    ["Enter", pressKey("Enter")],
+    ["Space", pressKey(" ")],
+  ])("%s on a project's delete control asks without opening the project", async (_how, activate) => {
+    open(plant([trace("t1", "Line 1")]));
+    useProjects.setState({ projects: [projectSummary({ ...plant([]), id: "p2", name: "Plant B" })], current: null });
+    handle("load_project", () => plant([trace("t1", "Line 1")]));
+    await show();
+    await activate(button("Delete Plant B")!);
+    await settle();
+    expect(dialog.ask).toHaveBeenCalledWith('Delete project "Plant B"?');
+    expect(callsOf("load_project")).toEqual([]);
+    expect(useProjects.getState().current).toBeNull();
+  });
+
+  it("Enter on a project's entry opens it", async () => {
+    open(plant([trace("t1", "Line 1")]));
+    useProjects.setState({ current: null });
+    handle("load_project", () => plant([trace("t1", "Line 1")]));
+    await show();
+    const entry = container().querySelector<HTMLElement>('[role="button"]')!;
+    await act(async () => void entry.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await settle();
+    expect(callsOf("load_project")).toHaveLength(1);
+  });
+
   it("the only trace of a project asks nothing and stays", async () => {
     open(plant([trace("t1", "Line 1")]));
     await show();

@@ -63,6 +63,15 @@ export async function stopStream(traceId: string): Promise<void> {
   void saveSnapshot(traceId);
 }
 
+/**
+ * Stops the trace's stream for a recording that replaces its own: the messages still on
+ * their way belong to the replaced recording and are dropped, and nothing is saved.
+ */
+export async function abandonStream(traceId: string): Promise<void> {
+  latestStream.delete(traceId);
+  await commandApi.stopStream(traceId).catch(() => {});
+}
+
 const streamControl = { start: startStream, stop: stopStream };
 
 /** Start and stop, the same functions on every render. */
