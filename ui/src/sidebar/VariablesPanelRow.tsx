@@ -30,7 +30,7 @@ export function VariablesPanelRow({ variable, level, patch }: { variable: Variab
       >
         {variable.unit ?? "—"}
       </span>
-      <AreaToggle area={variable.area} className={`${toggle} ${variable.area === "perRow" ? "" : "text-ink-faint"}`} onArea={(area) => write({ area })} />
+      <AreaToggle area={variable.area} className={`${toggle} text-ink-faint`} onArea={(area) => write({ area })} />
       <IconButton
         className={`${toggle} ${variable.visible ? "text-brand" : "text-ink-faint"}`}
         title={variable.visible ? "Hide variable" : "Show variable"}
