@@ -1,9 +1,8 @@
-import { readFileSync } from "node:fs";
 import { describe, expect, test } from "vitest";
+import stylesheet from "../styles.css?raw";
 import { mergeClasses } from "./classNames";
 
 // The theme's names as the stylesheet declares them, so a name added there is checked here.
-const stylesheet = readFileSync(new URL("../styles.css", import.meta.url), "utf8");
 const themeNames = (kind: string) => [...stylesheet.matchAll(new RegExp(`--${kind}-([\\w-]+):`, "g"))].map(([, name]) => name);
 
 describe("merging class lists", () => {
