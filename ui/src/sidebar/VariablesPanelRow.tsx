@@ -28,7 +28,7 @@ export function VariablesPanelRow({ variable, level, patch }: { variable: Variab
         className="w-12 shrink-0 truncate text-right text-ink-faint"
         title={variable.measureId ? "Unit (from the assigned measure)" : "No measure assigned"}
       >
-        {variable.unit ?? "—"}
+        {variable.unit || "—"}
       </span>
       <AreaToggle area={variable.area} className={`${toggle} text-ink-faint`} onArea={(area) => write({ area })} />
       <IconButton
