@@ -13,7 +13,7 @@ import { readChartColors } from "./chartColors";
 import { buildChartOption, buildDataUpdate, visibleVariables, type ChartColors, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { echarts, type ChartInstance } from "./echarts";
 import { gridIndexAt, gridLeft, gridRight, layoutGrids, type GridLayout } from "./layout";
-import { levelColors, variableLabel, variableLevel } from "./levels";
+import { levelColors, levelTitle, variableLabel, variableLevel } from "./levels";
 import { drawnPoints, type TimeRange } from "./thinning";
 
 const rebuiltByOption = ["series", "xAxis", "yAxis", "grid"];
@@ -227,12 +227,11 @@ function measureClicks(chart: ChartInstance, painted: { layout: GridLayout | nul
 
 function RowLabel({ variable, top, height, buffers }: { variable: Variable; top: number; height: number; buffers: Record<string, PointSeries> }) {
   const level = variableLevel(buffers, variable);
-  const threshold = level === "crit" ? variable.critThreshold : variable.warnThreshold;
   return (
     <div
       className="pointer-events-none absolute left-1 flex items-center overflow-hidden text-[11px] leading-tight font-medium break-words"
       style={{ top, height, width: gridLeft - 60, color: level ? levelColors[level] : variable.color }}
-      title={level ? `Above ${level} threshold (${threshold})` : undefined}
+      title={level ? levelTitle(variable, level) : undefined}
     >
       {variableLabel(variable)}
     </div>

@@ -146,13 +146,15 @@ describe("Dropdown", () => {
     expect(list()).toBeNull();
   });
 
-  test("scrolls: inside the list never closes; the button's container only after 250 ms", () => {
+  test("scrolls: inside the list or beside the button never close; the button's container only after 250 ms", () => {
     show("a");
     click(theButton());
     now += 300;
     scroll(list()!);
     expect(list()).not.toBeNull();
-    scroll(document.createElement("div"));
+    const beside = document.body.appendChild(document.createElement("div"));
+    scroll(beside);
+    beside.remove();
     expect(list()).not.toBeNull();
 
     click(theButton());

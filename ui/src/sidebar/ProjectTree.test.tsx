@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act } from "react";
+import { act, Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Project, SourceConfig, Trace } from "../api/types";
 import { callsOf, dialog, handle, resetShell } from "../testing/fakeShell";
@@ -114,6 +114,13 @@ describe("deleting", () => {
     expect(useProjects.getState().current?.traces.map((t) => t.id)).toEqual(["t1"]);
     expect(useProjects.getState().selectedTraceId).toBeNull();
   });
+
+  it("a trace's delete button turns only rose on hover", async () => {
+    open(plant([trace("t1", "Line 1")]));
+    await show();
+    const hoverColours = [...button("Delete Line 1")!.classList].filter((name) => /^hover:!?text-/.test(name));
+    expect(hoverColours).toEqual(["hover:text-rose-400"]);
+  });
 });
 
 describe("folding and live dots", () => {
@@ -128,16 +135,22 @@ describe("folding and live dots", () => {
   it("the tree redraws when a live flag changes, not when a batch arrives", async () => {
     open(plant([trace("t1", "Line 1")]));
     useSessions.setState({ sessions: { t1: { ...sessionDefaults, live: true } } });
-    await show();
+    let renders = 0;
+    view = await render(
+      <Profiler id="tree" onRender={() => renders++}>
+        <ProjectTree />
+      </Profiler>,
+    );
     const dot = () => container().querySelector("li span.rounded-full")!.className;
     expect(dot()).toContain("bg-emerald-400");
-    const before = container().innerHTML;
+    const before = renders;
     await act(async () => useSessions.getState().setLive("t1", true));
     await act(async () =>
       useSessions.setState((state) => ({ sessions: { t1: { ...state.sessions.t1, lastTs: 5 } } })),
     );
-    expect(container().innerHTML).toBe(before);
+    expect(renders).toBe(before);
     await act(async () => useSessions.getState().setLive("t1", false));
+    expect(renders).toBe(before + 1);
     expect(dot()).toContain("bg-ink-ghost");
   });
 });

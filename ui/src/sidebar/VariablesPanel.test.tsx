@@ -46,6 +46,22 @@ describe("VariablesPanel", () => {
     const dots = [...mounted.host().querySelectorAll<HTMLElement>("li span[title^='Above']")].map((dot) => dot.title);
     expect(dots).toEqual(["Above crit threshold (5)"]);
   });
+
+  test("a unit without text reads as none; the area toggle carries one colour, the accent's on its own row", () => {
+    const variables = [
+      variable("plain", { unit: "bar", area: "perRow" }),
+      variable("blank", { unit: "" }),
+      variable("none", { unit: null }),
+    ];
+    useProjects.setState({ current: { ...project, traces: [{ ...trace, variables }] } });
+    mounted.render(<VariablesPanel trace={{ ...trace, variables }} />);
+    const rows = [...mounted.host().querySelectorAll("li")];
+    expect(rows.map((row) => row.querySelector("[title$='assigned measure'], [title='No measure assigned']")?.textContent)).toEqual(["bar", "—", "—"]);
+    const toggleColours = rows.map((row) =>
+      [...row.querySelector("[title^='Shown in the']")!.classList].filter((name) => name.startsWith("text-")),
+    );
+    expect(toggleColours).toEqual([["text-brand"], ["text-ink-faint"], ["text-ink-faint"]]);
+  });
 });
 
 describe("the variables dialog and the remembered trace", () => {

@@ -1,10 +1,11 @@
 import type { ReactNode } from "react";
+import { mergeClasses } from "../lib/classNames";
 
 /** A field with a small glyph inside its left edge. */
 export function IconField({ icon, children, className = "" }: { icon?: ReactNode; children: ReactNode; className?: string }) {
   if (!icon) return <>{children}</>;
   return (
-    <div className={`relative ${className}`}>
+    <div className={mergeClasses("relative", className)}>
       <span className="pointer-events-none absolute top-1/2 left-2 -translate-y-1/2 text-ink-faint">{icon}</span>
       {children}
     </div>
