@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { firstClickOnly } from "../controls/firstClickOnly";
 import { PlusIcon, TrashIcon } from "../controls/icons";
 import { IconButton } from "../dialog/IconButton";
 
@@ -13,10 +14,6 @@ interface SourceTableProps {
 
 /** The frame the three source variable tables share: header, rows with a remove button, "Add variable". */
 export function SourceTable({ columns, headers, rows, onAdd, onRemove }: SourceTableProps) {
-  // The second click of a double click belongs to the first: by then the next row may have moved up under the pointer.
-  const removeOnce = (clickCount: number, index: number) => {
-    if (clickCount <= 1) onRemove(index);
-  };
   return (
     <div className="flex flex-col gap-1 p-2">
       <div className="grid gap-2 text-[10px] font-semibold tracking-wide text-ink-faint uppercase" style={{ gridTemplateColumns: columns }}>
@@ -27,7 +24,7 @@ export function SourceTable({ columns, headers, rows, onAdd, onRemove }: SourceT
       {rows.map((cells, index) => (
         <div key={index} className="grid items-center gap-2" style={{ gridTemplateColumns: columns }}>
           {cells}
-          <IconButton className="btn-ghost justify-center !px-0 !py-1 text-rose-400" title="Remove variable" onClick={(event) => removeOnce(event.detail, index)}>
+          <IconButton className="btn-ghost justify-center !px-0 !py-1 text-rose-400" title="Remove variable" onClick={firstClickOnly(() => onRemove(index))}>
             <TrashIcon />
           </IconButton>
         </div>

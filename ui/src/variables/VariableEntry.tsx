@@ -1,6 +1,7 @@
 import { memo } from "react";
 import type { Measure, Variable } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
+import { firstClickOnly } from "../controls/firstClickOnly";
 import {
   CopyIcon,
   CriticalIcon,
@@ -93,7 +94,7 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
         <IconButton
           className={`${iconButton} text-rose-400`}
           title="Remove variable"
-          onClick={() => void updateCurrent(editVariables(traceId, (list) => list.filter((entry) => entry.id !== variable.id)))}
+          onClick={firstClickOnly(() => void updateCurrent(editVariables(traceId, (list) => list.filter((entry) => entry.id !== variable.id))))}
         >
           <TrashIcon />
         </IconButton>

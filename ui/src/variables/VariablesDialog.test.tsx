@@ -2,6 +2,7 @@
 // The fields that save while the user types, with each save answered only when the test
 // lets it: the typed text is never replaced under the cursor, and once the saves have
 // answered the field shows what is stored (a number field keeps its text after a failure).
+import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Project, SourceConfig, Trace, Variable } from "../api/types";
 import { mountPerTest } from "../testing/mountPerTest";
@@ -142,5 +143,23 @@ describe("fields that save while typing, with saves outstanding", () => {
     const lastFailed = answers.at(-1) === "failed";
     expect(control.input().value).toBe(lastFailed && !control.keepsTextAfterFailure ? String(expected ?? "") : typedLast);
     expect(useProjects.getState().error).toBe(lastFailed ? failedSaveText : null);
+  });
+});
+
+describe("the graph variable list", () => {
+  it("takes the second click of a double click on Remove variable for part of the first", async () => {
+    const second: Variable = { ...variable, id: "v2", name: "Level" };
+    const trace: Trace = { id: "t1", name: "Trace 1", source, variables: [variable, second] };
+    useProjects.setState({ current: { id: "p1", name: "Plant", traces: [trace], createdAt: 0, updatedAt: 0 }, selectedTraceId: "t1", error: null });
+    const saves = holdSaves();
+    view.render(<LiveDialog />);
+    const firstRemove = () => doc().querySelector<HTMLButtonElement>('button[title="Remove variable"]')!;
+    act(() => void firstRemove().dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 1 })));
+    await saves.answer("saved");
+    // Level's button has moved up under the pointer by now.
+    act(() => void firstRemove().dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 2 })));
+    await saves.answer();
+    expect(useProjects.getState().current!.traces[0].variables.map((entry) => entry.name)).toEqual(["Level"]);
+    expect(shell.callsOf("save_project")).toHaveLength(1);
   });
 });
