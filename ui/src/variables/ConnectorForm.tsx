@@ -11,7 +11,7 @@ import { useStreamControl } from "../stream/streamControl";
 import { ConnectionFields } from "./ConnectionFields";
 import { OpcUaVariableTable } from "./OpcUaVariableTable";
 import { LabeledField } from "./LabeledField";
-import type { SourceListEdit } from "./rowEdits";
+import { type RowEdit, rowLineage } from "./rowEdits";
 import { S7VariableTable } from "./S7VariableTable";
 import { sourceKindLabels, sourceKindOptions } from "./sourceKinds";
 import { syncedGraphVariables } from "./syncGraphVariables";
@@ -47,18 +47,17 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
   const kind = source.kind;
   const sourceVariables = sourceVariablesOf(trace);
 
-  const editSourceVariables = <K extends SourceTableKey>(key: K, edit: SourceListEdit<SourceConfig[K]["variables"][number]>) =>
-    void updateCurrent(
-      editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables: edit(latest[key].variables) } })),
+  const editSourceVariables = <K extends SourceTableKey>(key: K, edit: RowEdit<SourceConfig[K]["variables"][number]>) => {
+    const lineage = rowLineage<SourceConfig[K]["variables"][number]>(trace.id, key);
+    const saved = updateCurrent(
+      editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables: lineage.apply(latest[key].variables, edit) } })),
     );
+    lineage.track(saved);
+    return saved;
+  };
 
   const addPreviewVariable = (path: string) =>
-    void updateCurrent(
-      editSource(trace.id, (latest) => {
-        const variables = latest.tcp.variables;
-        return { ...latest, tcp: { ...latest.tcp, variables: [...variables, previewVariable(path, variables)] } };
-      }),
-    );
+    void editSourceVariables("tcp", { kind: "append", newRow: (variables) => previewVariable(path, variables) });
 
   const syncGraphVariables = () =>
     void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, variables: syncedGraphVariables(latest.variables, sourceVariables) })));
@@ -110,16 +109,16 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
             <>
               <div className="max-h-44 overflow-auto rounded-md border border-edge">
                 {kind === "tcp" && (
-                  <TcpVariableTable vars={source.tcp.variables} onChange={(edit: SourceListEdit<TcpVariableSpec>) => editSourceVariables("tcp", edit)} />
+                  <TcpVariableTable vars={source.tcp.variables} onChange={(edit: RowEdit<TcpVariableSpec>) => editSourceVariables("tcp", edit)} />
                 )}
                 {kind === "s7" && (
-                  <S7VariableTable vars={source.s7.variables} onChange={(edit: SourceListEdit<S7VariableSpec>) => editSourceVariables("s7", edit)} />
+                  <S7VariableTable vars={source.s7.variables} onChange={(edit: RowEdit<S7VariableSpec>) => editSourceVariables("s7", edit)} />
                 )}
                 {kind === "opcUa" && (
                   <OpcUaVariableTable
                     vars={source.opcua.variables}
                     endpoint={source.opcua.endpoint}
-                    onChange={(edit: SourceListEdit<OpcUaVariableSpec>) => editSourceVariables("opcua", edit)}
+                    onChange={(edit: RowEdit<OpcUaVariableSpec>) => editSourceVariables("opcua", edit)}
                   />
                 )}
               </div>

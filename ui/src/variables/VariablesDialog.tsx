@@ -42,7 +42,7 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
           <GridLinesInput
             id="grid-lines"
             value={trace.gridLines}
-            onCommit={(gridLines) => void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, gridLines })))}
+            onCommit={(gridLines) => updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, gridLines })))}
           />
         </div>
       </div>

@@ -20,9 +20,9 @@ export function configKey(kind: SourceKind): "sim" | "tcp" | "s7" | "opcua" {
 
 type TimingField = "rateMs" | "windowSecs";
 
-/** Writes rate or window into the configuration the kind selects at the time of the write. */
-export const editTiming = (traceId: string, field: TimingField, value: number): ProjectChange =>
+/** Writes rate or window into the configuration of `kind`, the kind shown when the user entered it. */
+export const editTiming = (traceId: string, kind: SourceKind, field: TimingField, value: number): ProjectChange =>
   editSource(traceId, (source) => {
-    const key = configKey(source.kind);
+    const key = configKey(kind);
     return { ...source, [key]: { ...source[key], [field]: value } };
   });
