@@ -12,7 +12,7 @@ APT_PACKAGES=(
   xvfb xauth webkit2gtk-driver clang libclang-rt-14-dev python3 openssl
   nodejs imagemagick
   dbus at-spi2-core python3-pyatspi xdotool openbox
-  librsvg2-bin icnsutils icoutils gzip file dpkg-dev lintian desktop-file-utils x11-utils
+  librsvg2-bin icnsutils icoutils gzip file dpkg-dev lintian desktop-file-utils x11-utils strace fontconfig
   # the page's font stack: Roboto, Noto Sans, Arial/Courier New (Liberation), Noto Color Emoji
   fonts-roboto fonts-noto-core fonts-liberation2 fonts-noto-color-emoji
 )
