@@ -38,7 +38,7 @@ export function Dropdown<T>({ value, onValue, options, disabled = false, classNa
   const openList = () => {
     const button = buttonRef.current;
     if (!button) return;
-    const placement = placeList(button.getBoundingClientRect(), options.length, window.innerHeight);
+    const placement = placeList(button.getBoundingClientRect(), options.length, { width: window.innerWidth, height: window.innerHeight });
     setHighlight(Math.max(selectedIndex, 0));
     setOpen({ placement, openedAt: performance.now() });
   };
@@ -97,7 +97,7 @@ export function Dropdown<T>({ value, onValue, options, disabled = false, classNa
           <div
             ref={listRef}
             role="listbox"
-            className="fixed z-[60] max-h-56 overflow-y-auto rounded-[6px] border border-edge-strong bg-panel py-1 shadow-xl shadow-black/60"
+            className="fixed z-[60] max-h-56 w-max overflow-y-auto rounded-[6px] border border-edge-strong bg-panel py-1 shadow-xl shadow-black/60"
             style={open.placement}
           >
             {options.map((option, index) => (

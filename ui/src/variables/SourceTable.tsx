@@ -29,9 +29,12 @@ export function SourceTable({ columns, headers, rows, onAdd, onRemove }: SourceT
           </IconButton>
         </div>
       ))}
-      <button type="button" className="btn-ghost self-start" onClick={onAdd}>
-        <PlusIcon /> Add variable
-      </button>
+      {/* Pinned to the scrolling box's bottom edge, so rows never hide it. */}
+      <div className="sticky bottom-0 bg-panel py-1">
+        <button type="button" className="btn-ghost" onClick={onAdd}>
+          <PlusIcon /> Add variable
+        </button>
+      </div>
     </div>
   );
 }
