@@ -5,6 +5,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/this_coro.hpp>
 
+#include "comm/source_factory.h"
 #include "runtime/race.h"
 #include "runtime/timers.h"
 
