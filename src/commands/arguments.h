@@ -12,7 +12,7 @@
 
 #include "base/channel.h"
 #include "base/result.h"
-#include "commands/dispatch.h"
+#include "commands/bridge.h"
 #include "json/json.h"
 #include "json/members.h"
 

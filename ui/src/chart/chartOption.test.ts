@@ -1,33 +1,19 @@
 import { describe, expect, it } from "vitest";
-import type { Measure, Point, Trace, Variable } from "../api/types";
+import type { Measure, Point, Variable } from "../api/types";
 import { buildChartOption, buildDataUpdate, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { layoutGrids } from "./layout";
 import { findMarkersSeriesId } from "./findMarkers";
+import { chartInputs } from "../testing/chartInputs";
 
 const colors = { axis: "#a", split: "#b", tooltipBackground: "#c", tooltipBorder: "#d", tooltipText: "#e", pointer: "#f" };
 const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: `#${id}`, visible: true, ...extra });
-const trace = (variables: Variable[], gridLines?: number): Trace =>
-  ({ id: "t", name: "t", source: {} as Trace["source"], variables, gridLines }) as Trace;
 const measures: Measure[] = [
   { id: "temperature", name: "Temperature", builtin: true, units: [{ unit: "°C", min: -20, max: 120 }, { unit: "K", min: null, max: null }] },
   { id: "other", name: "Other", builtin: false, units: [{ unit: "°C", min: 0, max: 1 }, { unit: "bar", min: null, max: 10 }] },
 ];
 
-function inputsOf(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number): ChartInputs {
-  return {
-    trace: trace(variables, gridLines),
-    buffers: {},
-    live: false,
-    follow: true,
-    refA: null,
-    refB: null,
-    lastTs: null,
-    find: null,
-    windowMs: 60_000,
-    measures,
-    ...extra,
-  };
-}
+const inputsOf = (variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number) =>
+  chartInputs(variables, { measures, ...extra }, gridLines);
 
 function layoutOf(variables: Variable[]) {
   const visible = variables.filter((v) => v.visible);

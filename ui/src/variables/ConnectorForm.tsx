@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { type ConfigKey, configKey, selectedConfig } from "../api/sourceSelection";
 import type { OpcUaVariableSpec, S7VariableSpec, SourceConfig, SourceKind, TcpVariableSpec, Trace } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { ActivityIcon, ChevronIcon, PlusIcon } from "../controls/icons";
@@ -19,20 +20,7 @@ import { TcpVariableTable } from "./TcpVariableTable";
 import { TimingField } from "./TimingField";
 import { editSource, editTrace } from "./traceEdits";
 
-type SourceTableKey = "tcp" | "s7" | "opcua";
-
-function sourceVariablesOf(trace: Trace) {
-  switch (trace.source.kind) {
-    case "tcp":
-      return trace.source.tcp.variables;
-    case "s7":
-      return trace.source.s7.variables;
-    case "opcUa":
-      return trace.source.opcua.variables;
-    case "sim":
-      return [];
-  }
-}
+type SourceTableKey = Exclude<ConfigKey, "sim">;
 
 /** The trace's data source: kind, timing, connection, source variables, and the live views of it. */
 export function ConnectorForm({ trace }: { trace: Trace }) {
@@ -43,9 +31,10 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
   const [expanded, setExpanded] = useState(false);
   const [messagesShown, setMessagesShown] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(false);
-  const { source } = trace;
-  const kind = source.kind;
-  const sourceVariables = sourceVariablesOf(trace);
+  const selection = selectedConfig(trace.source);
+  const { kind } = selection;
+  // The simulator's signals are not source variables that graph variables map to.
+  const sourceVariables = selection.kind === "sim" ? [] : selection.config.variables;
 
   const editSourceVariables = <K extends SourceTableKey>(key: K, edit: RowEdit<SourceConfig[K]["variables"][number]>) => {
     const lineage = rowLineage<SourceConfig[K]["variables"][number]>(trace.id, key);
@@ -108,17 +97,23 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
           {kind !== "sim" && (
             <>
               <div className="max-h-44 overflow-auto rounded-md border border-edge">
-                {kind === "tcp" && (
-                  <TcpVariableTable vars={source.tcp.variables} onChange={(edit: RowEdit<TcpVariableSpec>) => editSourceVariables("tcp", edit)} />
+                {selection.kind === "tcp" && (
+                  <TcpVariableTable
+                    vars={selection.config.variables}
+                    onChange={(edit: RowEdit<TcpVariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
+                  />
                 )}
-                {kind === "s7" && (
-                  <S7VariableTable vars={source.s7.variables} onChange={(edit: RowEdit<S7VariableSpec>) => editSourceVariables("s7", edit)} />
+                {selection.kind === "s7" && (
+                  <S7VariableTable
+                    vars={selection.config.variables}
+                    onChange={(edit: RowEdit<S7VariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
+                  />
                 )}
-                {kind === "opcUa" && (
+                {selection.kind === "opcUa" && (
                   <OpcUaVariableTable
-                    vars={source.opcua.variables}
-                    endpoint={source.opcua.endpoint}
-                    onChange={(edit: RowEdit<OpcUaVariableSpec>) => editSourceVariables("opcua", edit)}
+                    vars={selection.config.variables}
+                    endpoint={selection.config.endpoint}
+                    onChange={(edit: RowEdit<OpcUaVariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
                   />
                 )}
               </div>
@@ -146,11 +141,11 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
               onStop={() => void streamControl.stop(trace.id)}
             />
           )}
-          {previewOpen && kind === "tcp" && (
+          {previewOpen && selection.kind === "tcp" && (
             <TcpPreviewDialog
-              host={source.tcp.host}
-              port={source.tcp.port}
-              timeoutMs={source.tcp.timeoutMs}
+              host={selection.config.host}
+              port={selection.config.port}
+              timeoutMs={selection.config.timeoutMs}
               onClose={() => setPreviewOpen(false)}
               onAdd={addPreviewVariable}
             />

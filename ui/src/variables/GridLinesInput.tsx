@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { gridLinesValue, maxGridLines, minGridLines, readGridLines } from "./entryReading";
-import { IconField } from "./IconField";
+import { IconOverlay } from "./IconOverlay";
 import { useFieldText } from "./useFieldText";
 
 interface GridLinesInputProps {
@@ -21,7 +21,7 @@ export function GridLinesInput({ id, value, onCommit, icon, title }: GridLinesIn
   const field = useFieldText(shown, show, false);
   const automatic = shown === null;
   return (
-    <IconField icon={icon} className="min-w-0 flex-1">
+    <IconOverlay icon={icon} className="min-w-0 flex-1">
       <input
         id={id}
         type="number"
@@ -38,6 +38,6 @@ export function GridLinesInput({ id, value, onCommit, icon, title }: GridLinesIn
           else field.typed(text, entry, onCommit);
         }}
       />
-    </IconField>
+    </IconOverlay>
   );
 }

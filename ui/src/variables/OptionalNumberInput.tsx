@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { parseNumber } from "../lib/format";
-import { IconField } from "./IconField";
+import { IconOverlay } from "./IconOverlay";
 import { useFieldText } from "./useFieldText";
 
 interface OptionalNumberInputProps {
@@ -18,7 +18,7 @@ const show = (value: number | null) => (value === null ? "" : String(value));
 export function OptionalNumberInput({ value, onCommit, icon, placeholder, title }: OptionalNumberInputProps) {
   const field = useFieldText(value ?? null, show, false);
   return (
-    <IconField icon={icon} className="min-w-0 flex-1">
+    <IconOverlay icon={icon} className="min-w-0 flex-1">
       <input
         className={`input w-full ${icon ? "pl-7" : ""}`}
         title={title}
@@ -26,6 +26,6 @@ export function OptionalNumberInput({ value, onCommit, icon, placeholder, title 
         value={field.text}
         onChange={(event) => field.typed(event.target.value, parseNumber(event.target.value), onCommit)}
       />
-    </IconField>
+    </IconOverlay>
   );
 }

@@ -18,7 +18,7 @@ import { IconButton } from "../dialog/IconButton";
 import { AreaToggle } from "./AreaToggle";
 import { ColorSwatch } from "./ColorSwatch";
 import { GridLinesInput } from "./GridLinesInput";
-import { IconField } from "./IconField";
+import { IconOverlay } from "./IconOverlay";
 import { OptionalNumberInput } from "./OptionalNumberInput";
 import { editVariables } from "./traceEdits";
 import { useFieldText } from "./useFieldText";
@@ -66,14 +66,14 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
     <div className="flex flex-col gap-1 border-b border-edge/60 py-2" data-variable-id={variable.id}>
       <div className="grid items-center gap-2" style={{ gridTemplateColumns: variableColumns }}>
         <ColorSwatch color={variable.color} size={20} title="Color" onColor={(color) => write({ color })} />
-        <IconField icon={<TagIcon size={12} />}>
+        <IconOverlay icon={<TagIcon size={12} />}>
           <input
             className="input w-full pl-7"
             title="Display name"
             value={name.text}
             onChange={(event) => name.typed(event.target.value, event.target.value, writeField("name"))}
           />
-        </IconField>
+        </IconOverlay>
         <Dropdown
           value={measureId ?? ""}
           options={measureOptions(measures)}
@@ -101,7 +101,7 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
       </div>
       <div className="grid items-center gap-2" style={{ gridTemplateColumns: variableColumns }}>
         <span />
-        <IconField icon={<LinkIcon size={12} />}>
+        <IconOverlay icon={<LinkIcon size={12} />}>
           <input
             className="input w-full pl-7 font-mono text-xs"
             placeholder="source variable id"
@@ -109,7 +109,7 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
             value={alias.text}
             onChange={(event) => alias.typed(event.target.value, event.target.value || null, writeField("alias"))}
           />
-        </IconField>
+        </IconOverlay>
       </div>
       <div className="flex items-center gap-2 pl-7">
         <GridLinesInput

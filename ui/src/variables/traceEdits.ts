@@ -1,4 +1,5 @@
 // Edits of one trace of the open project, as changes for `updateCurrent`.
+import { configKey } from "../api/sourceSelection";
 import type { SourceConfig, SourceKind, Trace, Variable } from "../api/types";
 import { withTrace, type ProjectChange } from "../stores/projects";
 
@@ -12,11 +13,6 @@ export const editSource = (traceId: string, change: (source: SourceConfig) => So
 
 export const editVariables = (traceId: string, change: (variables: Variable[]) => Variable[]): ProjectChange =>
   editTrace(traceId, (trace) => ({ ...trace, variables: change(trace.variables) }));
-
-/** The key of the configuration that a kind selects. */
-export function configKey(kind: SourceKind): "sim" | "tcp" | "s7" | "opcua" {
-  return kind === "opcUa" ? "opcua" : kind;
-}
 
 type TimingField = "rateMs" | "windowSecs";
 
