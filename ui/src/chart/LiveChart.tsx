@@ -217,7 +217,7 @@ function measureClicks(chart: ChartInstance, painted: { layout: GridLayout | nul
     if (!traceId || !layout || !useSessions.getState().sessions[traceId]?.measureMode) return;
     const gridIndex = gridIndexAt(event.offsetY, layout);
     if (gridIndex === null) return;
-    const [time] = chart.convertFromPixel({ gridIndex }, [event.offsetX, event.offsetY]) as number[];
+    const [time] = chart.convertFromPixel({ gridIndex }, [event.offsetX, event.offsetY]);
     if (Number.isFinite(time)) useSessions.getState().moveNearestRef(traceId, Math.round(time));
   };
   const surface = chart.getZr();

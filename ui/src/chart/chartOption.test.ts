@@ -7,7 +7,7 @@ import { findMarkersSeriesId } from "./findMarkers";
 const colors = { axis: "#a", split: "#b", tooltipBackground: "#c", tooltipBorder: "#d", tooltipText: "#e", pointer: "#f" };
 const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: `#${id}`, visible: true, ...extra });
 const trace = (variables: Variable[], gridLines?: number): Trace =>
-  ({ id: "t", name: "t", source: {} as Trace["source"], variables, gridLines }) as Trace;
+  ({ id: "t", name: "t", source: {} as Trace["source"], variables, gridLines });
 const measures: Measure[] = [
   { id: "temperature", name: "Temperature", builtin: true, units: [{ unit: "°C", min: -20, max: 120 }, { unit: "K", min: null, max: null }] },
   { id: "other", name: "Other", builtin: false, units: [{ unit: "°C", min: 0, max: 1 }, { unit: "bar", min: null, max: 10 }] },
@@ -186,7 +186,7 @@ describe("y axes", () => {
     ["the overview ignores the variables' overrides", [variable("a", { minOverride: 1, maxOverride: 2 })], undefined, { scale: true }],
   ])("overview: %s", (_name, variables, gridLines, expected) => {
     const axis = option(variables, {}, gridLines).yAxis[0];
-    const { min, max, scale, interval, splitNumber } = axis as Record<string, unknown>;
+    const { min, max, scale, interval, splitNumber } = axis;
     const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
     expect(defined).toEqual(expected);
   });
@@ -197,7 +197,7 @@ describe("y axes", () => {
     ["no unit and no override scales", {}, { scale: true }],
     ["own grid lines", { minOverride: 0, maxOverride: 10, gridLines: 4.6 }, { min: 0, max: 10, interval: 2 }],
   ])("row: %s", (_name, extra, expected) => {
-    const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0] as Record<string, unknown>;
+    const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0];
     const { min, max, scale, interval, splitNumber } = axis;
     const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
     expect(defined).toEqual(expected);

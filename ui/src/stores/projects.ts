@@ -36,7 +36,7 @@ export interface ProjectsState {
   addTrace: () => Promise<void>;
   cloneTrace: (traceId: string) => Promise<boolean>;
   renameTrace: (traceId: string, name: string) => Promise<boolean>;
-  deleteTrace: (traceId: string) => Promise<void>;
+  deleteTrace: (traceId: string) => void;
   addVariable: (traceId: string) => Promise<boolean>;
   cloneVariable: (traceId: string, variableId: string) => Promise<boolean>;
   dismissError: () => void;
@@ -252,7 +252,7 @@ export const useProjects = create<ProjectsState>()((set, get) => {
       return updateCurrent((project) => withTrace(project, traceId, (trace) => ({ ...trace, name: trimmed })));
     },
 
-    deleteTrace: async (traceId) => {
+    deleteTrace: (traceId) => {
       commandApi.stopStream(traceId).catch(() => {});
       commandApi.deleteTraceData(traceId).catch(() => {});
       useSessions.getState().dropSession(traceId);

@@ -134,7 +134,7 @@ function restoredSeries(restored: RestoredRecording["buffers"]): Pick<TraceSessi
 /** The points of `points` at or after `cutoff`; the scan stops at the first one kept. */
 function trimmed(points: PointSeries | undefined, cutoff: number): Point[] {
   // A stream's window is an array: a stream starts from an empty session.
-  if (!Array.isArray(points)) return [];
+  if (points === undefined || points instanceof RecordedPoints) return [];
   let first = 0;
   while (first < points.length && points[first][0] < cutoff) first++;
   return points.slice(first);
