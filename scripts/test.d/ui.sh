@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Page suite: type check and production build, then every Vitest test.
-# Last line: "N passed, N failed" (a build failure or a file that fails to load counts as failed).
+# Page suite: type check and production build, lint, then every Vitest test.
+# Last line: "N passed, N failed" (a failed build, any lint finding or a file that fails to load
+# counts as failed).
 set -uo pipefail
 cd "$(dirname "$0")/../../ui"
 
 passed=0
 failed=0
 
-if npm run build >/tmp/kqx-ui-build.$$.log 2>&1; then
-  passed=$((passed + 1))
-else
-  tail -n 40 /tmp/kqx-ui-build.$$.log
-  failed=$((failed + 1))
-fi
-rm -f /tmp/kqx-ui-build.$$.log
+# One counted item: a command that must succeed; the end of its output is shown when it fails.
+counted() {
+  local lines=$1 log
+  shift
+  log=$(mktemp)
+  if "$@" >"$log" 2>&1; then
+    passed=$((passed + 1))
+  else
+    tail -n "$lines" "$log"
+    failed=$((failed + 1))
+  fi
+  rm -f "$log"
+}
+
+counted 40 npm run build
+counted 60 npm run --silent lint
 
 report=$(mktemp)
 npx vitest run --reporter=default --reporter=json --outputFile.json="$report" 2>&1 | tail -n 60

@@ -146,7 +146,7 @@ export class ChartEngine {
       if (!layout || !this.user.measuring()) return;
       const gridIndex = gridIndexAt(event.offsetY, layout);
       if (gridIndex === null) return;
-      const [time] = chart.convertFromPixel({ gridIndex }, [event.offsetX, event.offsetY]) as number[];
+      const [time] = chart.convertFromPixel({ gridIndex }, [event.offsetX, event.offsetY]);
       if (Number.isFinite(time)) this.user.measuredAt(Math.round(time));
     };
     const surface = chart.getZr();

@@ -172,7 +172,7 @@ describe("y axes", () => {
     ["the overview ignores the variables' overrides", [variable("a", { minOverride: 1, maxOverride: 2 })], undefined, { scale: true }],
   ])("overview: %s", (_name, variables, gridLines, expected) => {
     const axis = option(variables, {}, gridLines).yAxis[0];
-    const { min, max, scale, interval, splitNumber } = axis as Record<string, unknown>;
+    const { min, max, scale, interval, splitNumber } = axis;
     const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
     expect(defined).toEqual(expected);
   });
@@ -183,7 +183,7 @@ describe("y axes", () => {
     ["no unit and no override scales", {}, { scale: true }],
     ["own grid lines", { minOverride: 0, maxOverride: 10, gridLines: 4.6 }, { min: 0, max: 10, interval: 2 }],
   ])("row: %s", (_name, extra, expected) => {
-    const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0] as Record<string, unknown>;
+    const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0];
     const { min, max, scale, interval, splitNumber } = axis;
     const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
     expect(defined).toEqual(expected);

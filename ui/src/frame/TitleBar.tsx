@@ -52,7 +52,7 @@ export function TitleBar({ onSettings, updateAvailable, sidebarVisible, onToggle
         </span>
         {version && <span className="text-xs font-normal text-ink-faint">v{majorMinor(version)}</span>}
       </div>
-      <button type="button" className={barButton} aria-label="Minimize" title="Minimize" onClick={() => appWindow.minimize().catch(() => {})}>
+      <button type="button" className={barButton} aria-label="Minimize" title="Minimize" onClick={() => void appWindow.minimize().catch(() => {})}>
         <MinimizeIcon />
       </button>
       <button
@@ -60,7 +60,7 @@ export function TitleBar({ onSettings, updateAvailable, sidebarVisible, onToggle
         className={mergeClasses(barButton, "rounded-r-md hover:bg-rose-600 hover:text-white")}
         aria-label="Close"
         title="Close"
-        onClick={() => appWindow.close().catch(() => {})}
+        onClick={() => void appWindow.close().catch(() => {})}
       >
         <CrossIcon />
       </button>

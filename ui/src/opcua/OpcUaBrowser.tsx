@@ -27,10 +27,11 @@ export function OpcUaBrowser({ endpoint, onClose, onSelect }: OpcUaBrowserProps)
   const [path, setPath] = useState<BrowseStep[]>(() => (retain && storedPath(localStorage, endpoint)) || freshPath());
   const { listing, busy, error, selected, setSelected, browse } = useNodeBrowse();
 
+  // Only the opening browses by itself; later browses follow the user's actions.
+  const [opening] = useState(() => ({ endpoint, nodeId: path[path.length - 1].id }));
   useEffect(() => {
-    browse(endpoint, path[path.length - 1].id);
-    // Only the opening browses by itself; later browses follow the user's actions.
-  }, []);
+    browse(opening.endpoint, opening.nodeId);
+  }, [browse, opening]);
 
   useEffect(() => {
     if (retain) storePath(localStorage, browsedEndpoint, path);

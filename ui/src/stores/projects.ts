@@ -26,20 +26,20 @@ export interface ProjectsState {
   selectedTraceId: string | null;
   error: string | null;
   initialized: boolean;
-  refresh(): Promise<void>;
-  create(name: string, description?: string): Promise<void>;
-  select(projectId: string, traceId?: string | null): Promise<void>;
-  remove(projectId: string): Promise<void>;
+  refresh: () => Promise<void>;
+  create: (name: string, description?: string) => Promise<void>;
+  select: (projectId: string, traceId?: string | null) => Promise<void>;
+  remove: (projectId: string) => Promise<void>;
   /** Resolves with whether the change was saved, like the actions that end in it. */
-  updateCurrent(change: ProjectChange): Promise<boolean>;
-  selectTrace(traceId: string): void;
-  addTrace(): Promise<void>;
-  cloneTrace(traceId: string): Promise<boolean>;
-  renameTrace(traceId: string, name: string): Promise<boolean>;
-  deleteTrace(traceId: string): Promise<void>;
-  addVariable(traceId: string): Promise<boolean>;
-  cloneVariable(traceId: string, variableId: string): Promise<boolean>;
-  dismissError(): void;
+  updateCurrent: (change: ProjectChange) => Promise<boolean>;
+  selectTrace: (traceId: string) => void;
+  addTrace: () => Promise<void>;
+  cloneTrace: (traceId: string) => Promise<boolean>;
+  renameTrace: (traceId: string, name: string) => Promise<boolean>;
+  deleteTrace: (traceId: string) => void;
+  addVariable: (traceId: string) => Promise<boolean>;
+  cloneVariable: (traceId: string, variableId: string) => Promise<boolean>;
+  dismissError: () => void;
 }
 
 export function projectSummary(project: Project): ProjectSummary {
@@ -252,7 +252,7 @@ export const useProjects = create<ProjectsState>()((set, get) => {
       return updateCurrent((project) => withTrace(project, traceId, (trace) => ({ ...trace, name: trimmed })));
     },
 
-    deleteTrace: async (traceId) => {
+    deleteTrace: (traceId) => {
       commandApi.stopStream(traceId).catch(() => {});
       commandApi.deleteTraceData(traceId).catch(() => {});
       useSessions.getState().dropSession(traceId);

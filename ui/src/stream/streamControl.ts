@@ -72,7 +72,7 @@ export async function abandonStream(traceId: string): Promise<void> {
   await commandApi.stopStream(traceId).catch(() => {});
 }
 
-const streamControl = { start: startStream, stop: stopStream };
+export const streamControl = { start: startStream, stop: stopStream };
 
 /** Start and stop, the same functions on every render. */
 export function useStreamControl(): typeof streamControl {

@@ -8,9 +8,8 @@ const view = mountPerTest();
 const input = () => view.host().querySelector("input")!;
 
 async function type(text: string) {
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
   await act(async () => {
-    setValue.call(input(), text);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input(), text);
     input().dispatchEvent(new Event("input", { bubbles: true }));
   });
 }

@@ -65,7 +65,7 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
   return (
     <div className="flex flex-col gap-1 border-b border-edge/60 py-2" data-variable-id={variable.id}>
       <div className="grid items-center gap-2" style={{ gridTemplateColumns: variableColumns }}>
-        <ColorSwatch color={variable.color} size={20} title="Color" onColor={(color) => write({ color })} />
+        <ColorSwatch color={variable.color} size={20} title="Color" onColor={(color) => void write({ color })} />
         <IconOverlay icon={<TagIcon size={12} />}>
           <input
             className="input w-full pl-7"
@@ -78,16 +78,16 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
           value={measureId ?? ""}
           options={measureOptions(measures)}
           title="Measure (app-level)"
-          onValue={(value) => write({ measureId: value === "" ? null : value, unit: null })}
+          onValue={(value) => void write({ measureId: value === "" ? null : value, unit: null })}
         />
         <Dropdown
           value={variable.unit ?? ""}
           options={unitOptions(measure)}
           disabled={measureId === null}
           title="Unit (from the assigned measure)"
-          onValue={(value) => write({ unit: value === "" ? null : value })}
+          onValue={(value) => void write({ unit: value === "" ? null : value })}
         />
-        <AreaToggle area={variable.area} className={iconButton} onArea={(area) => write({ area })} />
+        <AreaToggle area={variable.area} className={iconButton} onArea={(area) => void write({ area })} />
         <IconButton className={iconButton} title="Clone variable" onClick={() => void cloneVariable(traceId, variable.id)}>
           <CopyIcon />
         </IconButton>
