@@ -14,7 +14,7 @@
 
 // The most text of one line that is handed on; the page keeps up to 1000 lines, and a
 // device that sends megabyte lines must not fill its memory.
-constexpr std::size_t preview_text_limit = 64 * 1024;
+constexpr std::size_t preview_text_limit = std::size_t{64} * 1024;
 
 // One captured line.
 struct TcpPreviewLine {

@@ -8,10 +8,10 @@ struct AppState;
 
 // Synchronous commands run inline on the calling thread; asynchronous ones are moved
 // whole into a task of the run time, which reads their arguments and replies.
-void dispatch_command(AppState& state, CommandCall call);
+void dispatch_command(AppState& app, CommandCall call);
 
 // The binary calls of recordings, "save_recording" and "load_recording": args_json holds
 // the request in the wire form of stores/recording_wire.h. Their work runs on the recording
 // keeper's thread; an ok reply of a load is the recording in the wire form (empty when the
 // trace has none), of a save the JSON true, or false when the page must send it whole.
-void dispatch_binary_command(AppState& state, CommandCall call);
+void dispatch_binary_command(AppState& app, CommandCall call);

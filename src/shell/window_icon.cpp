@@ -55,14 +55,14 @@ WindowIcon to_rgba(cairo_surface_t* surface) {
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < icon_side; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < icon_side; ++x) {
             const uint32_t argb = row[x];
             const unsigned alpha = argb >> 24;
             auto straight = [alpha](unsigned channel) {
                 return static_cast<uint8_t>(alpha == 0 ? 0 : (channel * 255 + alpha / 2) / alpha);
             };
-            uint8_t* pixel = &icon[(y * icon_side + x) * 4];
+            uint8_t* pixel = &icon[static_cast<std::size_t>(y * icon_side + x) * 4];
             pixel[0] = straight((argb >> 16) & 0xff);
             pixel[1] = straight((argb >> 8) & 0xff);
             pixel[2] = straight(argb & 0xff);

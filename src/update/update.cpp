@@ -41,7 +41,7 @@ namespace {
 constexpr long total_timeout_ms = 10'000;
 constexpr long max_redirects = 10;
 // A release list is a few kilobytes; a body beyond this is not a release list.
-constexpr std::size_t max_body_bytes = 8 * 1024 * 1024;
+constexpr std::size_t max_body_bytes = std::size_t{8} * 1024 * 1024;
 constexpr const char* system_ca_directory = "/etc/ssl/certs";
 
 struct Transfer {
