@@ -26,16 +26,6 @@ constexpr auto json_schema(json::Tag<Release>) {
         json::defaulted("assets", &Release::assets));
 }
 
-constexpr auto json_schema(json::Tag<UpdateStatus>) {
-    return json::record<UpdateStatus>(
-        "UpdateStatus", json::required("currentVersion", &UpdateStatus::current_version),
-        json::nullable("latestVersion", &UpdateStatus::latest_version),
-        json::required("updateAvailable", &UpdateStatus::update_available),
-        json::nullable("releaseName", &UpdateStatus::release_name), json::nullable("notes", &UpdateStatus::notes),
-        json::nullable("releaseUrl", &UpdateStatus::release_url),
-        json::nullable("downloadUrl", &UpdateStatus::download_url), json::nullable("error", &UpdateStatus::error));
-}
-
 namespace {
 
 constexpr long total_timeout_ms = 10'000;
