@@ -27,6 +27,5 @@ struct Uuid {
     std::string to_string() const;
 
     bool operator==(const Uuid&) const = default;
-    // clang-tidy 14 takes the defaulted comparison for a literal 0 compared with a pointer.
-    auto operator<=>(const Uuid&) const = default;  // NOLINT(modernize-use-nullptr)
+    auto operator<=>(const Uuid&) const = default;
 };
