@@ -68,7 +68,9 @@ interface PageObject {
   open: boolean;
 }
 
-const text = (node: ts.Node) => node.getText(typesFile);
+/** The node as written, or printed when the test made it (a base of an interface). */
+const text = (node: ts.Node) =>
+  node.pos >= 0 ? node.getText(typesFile) : ts.createPrinter().printNode(ts.EmitHint.Unspecified, node, typesFile);
 
 function unwrap(node: ts.TypeNode): ts.TypeNode {
   return ts.isParenthesizedTypeNode(node) ? unwrap(node.type) : node;
