@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Page suite: type check and production build, lint, then every Vitest test.
+# Page suite: type check and production build, lint, then every Vitest test (the contract test
+# with the core's records and commands from the plain build in build/release).
 # Last line: "N passed, N failed" (a failed build, any lint finding or a file that fails to load
 # counts as failed).
 set -uo pipefail
@@ -24,6 +25,14 @@ counted() {
 
 counted 40 npm run build
 counted 60 npm run --silent lint
+
+# The contract test compares the page's records and commands with what the plain build's
+# korvanqx-contract prints; without that program the file is missing and the test fails.
+contract=$PWD/../build/release/contract.json
+rm -f "$contract"
+program=../build/release/tools/korvanqx-contract
+if [ -x "$program" ]; then "$program" >"$contract" || rm -f "$contract"; fi
+export KQX_CONTRACT=$contract
 
 report=$(mktemp)
 npx vitest run --reporter=default --reporter=json --outputFile.json="$report" 2>&1 | tail -n 60

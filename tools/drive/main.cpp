@@ -191,7 +191,7 @@ void serve(AppState& app, LineOutput& output, PendingReplies& pending, Request r
                                   return std::make_shared<PrintingChannel>(output, id);
                               },
                               .reply =
-                                  [&output, &pending, id = request.id_json](CommandReply reply) {
+                                  [&output, &pending, id = request.id_json](const CommandReply& reply) {
                                       (void)output.write(reply_line(id, reply));
                                       pending.done();
                                   },
