@@ -2,11 +2,10 @@
 // The one command handler: selects a command by name, reads its arguments, runs its body
 // and sends exactly one reply.
 
-#include <array>
-#include <string_view>
 #include <vector>
 
 #include "commands/bridge.h"
+#include "commands/signature.h"
 
 struct AppState;
 
@@ -21,13 +20,6 @@ void dispatch_command(AppState& app, CommandCall call);
 void dispatch_binary_command(AppState& app, CommandCall call);
 
 namespace commands {
-
-// A command as the command table lists it: its name and the keys of its arguments, in the
-// order its body reads them (unused places empty).
-struct CommandSignature {
-    std::string_view name;
-    std::array<std::string_view, 5> arguments{};
-};
 
 // The command table's entries, in its order.
 std::vector<CommandSignature> command_signatures();
