@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Measure, MeasureUnit } from "../api/types";
+import type { Measure } from "../api/types";
 import { boundsText, sortedMeasures, unitChipText, unitRowsOf, unitsOfRows } from "./measureList";
 
 const measure = (name: string, builtin: boolean, id = name.toLowerCase()): Measure => ({ id, name, builtin, units: [] });
@@ -31,8 +31,8 @@ describe("measure list", () => {
     [{ unit: "bar", min: -1.5, max: null }, "bar(-1.5…auto)"],
     [{ unit: "rpm", min: null, max: null }, "rpm"],
     // As the core sends a unit without bounds: the keys left out.
-    [{ unit: "Hz" } as MeasureUnit, "Hz"],
-    [{ unit: "Hz", max: 5 } as MeasureUnit, "Hz(auto…5)"],
+    [{ unit: "Hz" }, "Hz"],
+    [{ unit: "Hz", max: 5 }, "Hz(auto…5)"],
   ])("shows %o as %s", (unit, text) => {
     expect(unitChipText(unit)).toBe(text);
     expect(boundsText(unit)).toBe(text.slice(unit.unit.length));
@@ -49,7 +49,7 @@ describe("unit rows", () => {
       units: [
         { unit: "°C", min: 0, max: 100 },
         { unit: "K", min: null, max: 0.5 },
-        { unit: "R" } as MeasureUnit,
+        { unit: "R" },
       ],
     };
     expect(unitRowsOf(listed)).toEqual([
