@@ -172,7 +172,9 @@ export async function launch({ env = {}, programEnv = {}, prepare, dirs: reused 
         }
       }
       driverProcess.kill("SIGTERM");
-      await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
+      // A second stop (a test that stopped the program before its failure) finds the driver gone.
+      const ended = () => driverProcess.exitCode !== null || driverProcess.signalCode !== null;
+      await new Promise((resolve) => (ended() ? resolve() : driverProcess.once("exit", resolve)));
       if (!reused) dirs.remove();
     },
   };
