@@ -29,7 +29,8 @@ constexpr const char* trace_id = "5a0e8c4b-2f1d-4b3a-8c7e-6d5f4e3a2b1c";
 
 // A data directory of its own for the run, removed at exit.
 struct BenchHome {
-    BenchHome() { ::setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    // Set before the core starts a thread of its own.
+    BenchHome() { ::setenv("XDG_DATA_HOME", path.c_str(), 1); }  // NOLINT(concurrency-mt-unsafe)
     ~BenchHome() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
@@ -44,7 +45,7 @@ AppState& app_state() {
         Result<std::unique_ptr<AppState>> prepared = prepare_app_state();
         if (!prepared) {
             std::cerr << "setup failed: " << prepared.error().display() << '\n';
-            std::exit(1);
+            std::exit(1);  // NOLINT(concurrency-mt-unsafe): the core failed to start, no thread of its runs
         }
         return std::move(*prepared);
     }();
@@ -62,7 +63,7 @@ std::string full_recording_args() {
             points.emplace_back(1'700'000'000'000 + static_cast<std::int64_t>(i) * 20,
                                 72.0 + 18.0 * std::sin(static_cast<double>(i) * 0.01 + static_cast<double>(s)));
     }
-    return std::string("{\"traceId\":\"") + trace_id + "\",\"data\":" + json::to_compact(data) + "}";
+    return std::string(R"({"traceId":")") + trace_id + R"(","data":)" + json::to_compact(data) + "}";
 }
 
 CommandReply call(const std::string& name, std::string args,
@@ -91,7 +92,7 @@ void BM_LoadFullRecording(benchmark::State& state) {
     if (CommandReply saved = call("save_trace_data", full_recording_args()); !saved.ok) state.SkipWithError("save failed");
     std::size_t reply_size = 0;
     for (auto _ : state) {
-        CommandReply reply = call("load_trace_data", std::string("{\"traceId\":\"") + trace_id + "\"}");
+        CommandReply reply = call("load_trace_data", std::string(R"({"traceId":")") + trace_id + R"("})");
         if (!reply.ok || reply.json == "null") state.SkipWithError("load failed");
         reply_size = reply.json.size();
     }
@@ -136,7 +137,7 @@ double process_cpu_seconds() {
 
 // The default project's simulator trace (7 signals), its rate set to 0 so it runs at 20 ms.
 std::pair<std::string, std::string> fastest_simulator_trace() {
-    CommandReply created = call("create_project", "{\"name\":\"Bench\"}");
+    CommandReply created = call("create_project", R"({"name":"Bench"})");
     Result<Project> project = json::from_text<Project>(created.json);
     project->traces[0].source.sim.rate_ms = 0;
     (void)call("save_project", "{\"project\":" + json::to_compact(*project) + "}");
@@ -146,15 +147,16 @@ std::pair<std::string, std::string> fastest_simulator_trace() {
 void BM_SimulatorStreamCpu(benchmark::State& state) {
     const auto [project_id, trace_id] = fastest_simulator_trace();
     const auto duration = std::chrono::seconds(state.range(0));
+    const std::string start_args =
+        R"({"channel":{"$channel":1},"projectId":")" + project_id + R"(","traceId":")" + trace_id + R"("})";
+    const std::string stop_args = R"({"traceId":")" + trace_id + R"("})";
     for (auto _ : state) {
         auto channel = std::make_shared<CountingChannel>();
         const double cpu_before = process_cpu_seconds();
-        call("start_stream",
-             "{\"channel\":{\"$channel\":1},\"projectId\":\"" + project_id + "\",\"traceId\":\"" + trace_id + "\"}",
-             [channel](std::int64_t) { return channel; });
+        call("start_stream", start_args, [channel](std::int64_t) { return channel; });
         std::this_thread::sleep_for(duration);
         const double cpu = process_cpu_seconds() - cpu_before;
-        (void)call("stop_stream", "{\"traceId\":\"" + trace_id + "\"}");
+        (void)call("stop_stream", stop_args);
         const double seconds = std::chrono::duration<double>(duration).count();
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / seconds;
         state.counters["messages_per_s"] = static_cast<double>(channel->messages) / seconds;

@@ -32,9 +32,9 @@ const Recording& recording() {
             auto& points = r.buffers["variable_" + std::to_string(v)];
             points.reserve(kPoints);
             for (int i = 0; i < kPoints; ++i)
-                points.emplace_back(start + i * 100, 72.0 + 18.0 * std::sin(i * 0.01 + v) + i * 1e-7);
+                points.emplace_back(start + std::int64_t{i} * 100, 72.0 + 18.0 * std::sin(i * 0.01 + v) + i * 1e-7);
         }
-        r.last_ts = start + (kPoints - 1) * 100;
+        r.last_ts = start + std::int64_t{kPoints - 1} * 100;
         return r;
     }();
     return instance;

@@ -25,6 +25,7 @@ OpcUaPeer& server() {
 
 std::vector<std::string> bench_nodes() {
     std::vector<std::string> nodes;
+    nodes.reserve(node_count);
     for (int i = 0; i < node_count; ++i) nodes.push_back("ns=1;s=Bench." + std::to_string(i));
     return nodes;
 }

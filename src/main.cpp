@@ -6,13 +6,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <pthread.h>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 
 #include "base/app_dirs.h"
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int startup_failure = 101;
-constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+constexpr std::size_t context_stack_size = std::size_t{8} * 1024 * 1024;
 
 // Before main: a write to a closed socket fails with an error instead of ending the
 // process, and closed standard descriptors are reopened on /dev/null so that no file
@@ -70,7 +70,7 @@ shell::AppConfig build_context_on_own_thread() {
     const int created = pthread_create(&thread, &attributes, build_context, &job);
     pthread_attr_destroy(&attributes);
     if (created != 0) {
-        fail_startup("unable to create thread with 8MiB stack: " + std::string(std::strerror(created)) +
+        fail_startup("unable to create thread with 8MiB stack: " + std::generic_category().message(created) +
                      " (os error " + std::to_string(created) + ")");
     }
     pthread_join(thread, nullptr);

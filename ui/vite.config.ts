@@ -16,8 +16,8 @@ export default defineConfig({
   },
   test: {
     environment: "node",
-    // The stylesheet is read as text by the palette test.
-    css: { include: [/palettes\.css/] },
+    // The stylesheets are read as text by the palette and class-merging tests.
+    css: { include: [/palettes\.css/, /styles\.css/] },
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     benchmark: { include: ["src/**/*.bench.ts"] },
   },

@@ -43,8 +43,34 @@ check "the package is korvanqx at the program's version" test "$(field Package) 
 check "the changelog's latest entry is the program's version" \
   test "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version"
 depends=$(field Depends)
-for needed in fonts-noto-core fonts-liberation2 libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libssl3; do
+for needed in fonts-noto-core fonts-liberation2 ca-certificates \
+  libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libssl3; do
   check "Depends names $needed" grep -qE "(^|, )$needed( |,|$)" <<<"$depends"
+done
+
+# What Depends alone brings: the packages apt-get would install with the package on a system
+# that has none yet, plus those every Debian system has (essential and required).
+apt-get -s -o Dir::State::status=/dev/null install -q --no-install-recommends "./$deb" 2>&1 |
+  sed -n 's/^Inst \([^ :]*\).*/\1/p' >"$work/closure"
+dpkg-query -W -f='${Package} ${Essential} ${Priority}\n' |
+  awk '$2 == "yes" || $3 == "required" {print $1}' >>"$work/closure"
+sort -u -o "$work/closure" "$work/closure"
+check "apt-get would install the package with its dependencies" grep -qxF korvanqx "$work/closure"
+in_closure() { grep -qxF "$1" "$work/closure"; }
+# "package<TAB>path" for each path on standard input that a package owns, a line per owner.
+owners() {
+  xargs -d '\n' -r dpkg -S 2>/dev/null | sed -nE 's|^(.*): (/.*)$|\1\t\2|p' | awk -F '\t' '{
+    n = split($1, names, ", ")
+    for (i = 1; i <= n; i++) { sub(/:.*/, "", names[i]); print names[i] "\t" $2 }
+  }'
+}
+# The root certificates libcurl trusts (/etc/ssl/certs, made from this package's certificates).
+check "Depends brings the root certificates" in_closure ca-certificates
+# Each of the page's font stacks has a font that Depends brings.
+fonts_of_closure=$(fc-list -f '%{file}\n' | owners | while IFS=$'\t' read -r owner path; do
+  in_closure "$owner" && echo "$path"; done | xargs -d '\n' -r fc-scan -f '%{family}\n' | tr ',' '\n' | sort -u)
+for stack in "sans-serif:Roboto|Helvetica Neue|Noto Sans|Arial" "monospace:Liberation Mono|Courier New"; do
+  check "Depends brings a ${stack%%:*} font of the page" grep -qxE "${stack#*:}" <<<"$fonts_of_closure"
 done
 
 # What it installs, all under /usr: every entry, and the files alone.
@@ -86,10 +112,42 @@ fi
 check "apt-get installs the package" dpkg-query -W -f='${Status}' korvanqx | grep -q "install ok installed"
 check "the installed program is on PATH" test "$(command -v korvanqx)" = /usr/bin/korvanqx
 log="$work/installed-tests.log"
-KQX_PROGRAM=/usr/bin/korvanqx KQX_PACKAGE_VERSION="$version" timeout -k 30 10m xvfb-run -a -s "-screen 0 1920x1080x24" \
+# The program runs traced, to learn every file it and its web processes open.
+printf '#!/bin/sh\nexec strace -f -qq -e trace=open,openat,openat2,execve -e status=successful -o "%s" %s "$@"\n' \
+  "$work/opened.trace" /usr/bin/korvanqx >"$work/korvanqx"
+chmod +x "$work/korvanqx"
+KQX_PROGRAM="$work/korvanqx" KQX_PACKAGE_VERSION="$version" timeout -k 30 10m xvfb-run -a -s "-screen 0 1920x1080x24" \
   node --test --test-timeout=300000 --test-force-exit --test-reporter=tap tests/package/ >"$log" 2>&1
 opened() { grep -qE '^# pass [1-9]' "$log" && grep -qxF '# fail 0' "$log" && grep -qxF '# cancelled 0' "$log"; }
 check "the installed program opens its window" opened || tail -n 40 "$log"
+# Every file it opened that a package owns comes from Depends alone. Left out: what is loaded
+# or read only because it is there (GIO, GTK and image-loader modules, fonts and their settings,
+# whose stacks are checked above, locale names, service names) and what belongs to no package
+# (caches, the certificate bundle).
+opened_files() {
+  sed -nE 's/^[0-9]+ +(open|openat|openat2|execve)\((AT_FDCWD, )?"(\/[^"]*)".*/\3/p' "$work/opened.trace" |
+    grep -vE '^/(proc|sys|dev|run|tmp|var/cache)/|/(gio/modules|gtk-3\.0|gdk-pixbuf-2\.0)/|/fonts?/|/fontconfig/' |
+    grep -vE '^/usr/share/locale/|^/etc/services$' |
+    sort -u | while read -r path; do [ -f "$path" ] && echo "$path"; done
+}
+# "file<TAB>name" for each name dpkg may know the file by: as opened or resolved, each with
+# and without /usr (merged /usr).
+file_names() {
+  while read -r path; do
+    for name in "$path" "$(realpath "$path")"; do printf '%s\t%s\n' "$path" "$name" "$path" "${name#/usr}"; done
+  done | sort -u
+}
+opened_files >"$work/opened"
+file_names <"$work/opened" >"$work/names"
+cut -f 2 "$work/names" | owners >"$work/owners"
+# A file is outside when packages own it and none of them is in the closure.
+awk -F '\t' 'FILENAME ~ /closure$/ {closure[$1]; next}
+  FILENAME ~ /owners$/ {owners[$2] = owners[$2] " " $1; if ($1 in closure) inside[$2]; next}
+  $2 in owners {all[$1] = all[$1] owners[$2]; if ($2 in inside) ok[$1]}
+  END {for (path in all) if (!(path in ok)) print path " (" all[path] " )"}' \
+  "$work/closure" "$work/owners" "$work/names" | sort >"$work/outside"
+check "the program opened files ($(wc -l <"$work/opened") of them)" test -s "$work/opened"
+check "every file the program opened comes from Depends" test ! -s "$work/outside" || cat "$work/outside"
 $SUDO apt-get purge -y -q korvanqx >"$work/purge.log" 2>&1 || tail -n 30 "$work/purge.log"
 check "apt-get purges the package" test -z "$(dpkg-query -W -f='${Status}' korvanqx 2>/dev/null | grep -v not-installed)"
 # Shared directories stay; the package's files and its own documentation directory go.

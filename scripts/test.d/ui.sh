@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
-# Page suite: type check and production build, then every Vitest test.
-# Last line: "N passed, N failed" (a build failure or a file that fails to load counts as failed).
+# Page suite: type check and production build, lint, then every Vitest test (the contract test
+# with the core's records and commands from the plain build in build/release).
+# Last line: "N passed, N failed" (a failed build, any lint finding or a file that fails to load
+# counts as failed).
 set -uo pipefail
 cd "$(dirname "$0")/../../ui"
 
 passed=0
 failed=0
 
-if npm run build >/tmp/kqx-ui-build.$$.log 2>&1; then
-  passed=$((passed + 1))
-else
-  tail -n 40 /tmp/kqx-ui-build.$$.log
-  failed=$((failed + 1))
-fi
-rm -f /tmp/kqx-ui-build.$$.log
+# One counted item: a command that must succeed; the end of its output is shown when it fails.
+counted() {
+  local lines=$1 log
+  shift
+  log=$(mktemp)
+  if "$@" >"$log" 2>&1; then
+    passed=$((passed + 1))
+  else
+    tail -n "$lines" "$log"
+    failed=$((failed + 1))
+  fi
+  rm -f "$log"
+}
+
+counted 40 npm run build
+counted 60 npm run --silent lint
+
+# The contract test compares the page's records and commands with what the plain build's
+# korvanqx-contract prints; without that program the file is missing and the test fails.
+contract=$PWD/../build/release/contract.json
+rm -f "$contract"
+program=../build/release/tools/korvanqx-contract
+if [ -x "$program" ]; then "$program" >"$contract" || rm -f "$contract"; fi
+export KQX_CONTRACT=$contract
 
 report=$(mktemp)
 npx vitest run --reporter=default --reporter=json --outputFile.json="$report" 2>&1 | tail -n 60

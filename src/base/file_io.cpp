@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <optional>
-#include <signal.h>
 #include <system_error>
 #include <thread>
 #include <fcntl.h>

@@ -11,5 +11,5 @@ void reserve_large(std::string& text, std::size_t capacity) {
     const auto start = reinterpret_cast<std::uintptr_t>(text.data());
     const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t end = (start + text.capacity()) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin) madvise(text.data() + (begin - start), end - begin, MADV_HUGEPAGE);
 }

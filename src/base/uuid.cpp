@@ -132,10 +132,10 @@ std::string Uuid::to_string() const {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text(36, '-');
     std::size_t position = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (const std::uint8_t byte : bytes) {
         if (position == 8 || position == 13 || position == 18 || position == 23) ++position;
-        text[position++] = kDigits[bytes[i] >> 4];
-        text[position++] = kDigits[bytes[i] & 0xf];
+        text[position++] = kDigits[byte >> 4];
+        text[position++] = kDigits[byte & 0xf];
     }
     return text;
 }

@@ -54,5 +54,7 @@ double SimSource::std_normal() { return sim::standard_normal(rng_); }
 double SimSource::seconds_since_start() const {
     using namespace std::chrono;
     const auto elapsed = duration_cast<nanoseconds>(steady_clock::now() - *started_).count();
-    return static_cast<double>(elapsed / 1'000'000'000) + static_cast<double>(elapsed % 1'000'000'000) / 1e9;
+    // Whole seconds and the rest apart, so that no nanosecond is lost to the double.
+    const auto whole_seconds = elapsed / 1'000'000'000;
+    return static_cast<double>(whole_seconds) + static_cast<double>(elapsed % 1'000'000'000) / 1e9;
 }

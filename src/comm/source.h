@@ -1,9 +1,7 @@
 #pragma once
-// The one interface behind which every kind of data source is driven, and its factory.
+// The one interface behind which every kind of data source is driven.
 // A source is owned by one stream task, which awaits each operation before calling the next.
 
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,12 +26,6 @@ public:
     // are handled by the source itself and never returned.
     virtual asio::awaitable<std::optional<DataBatch>> poll() = 0;
 };
-
-// Builds the source that the configuration's kind selects, from a copy of that kind's
-// settings; performs no input or output. pki_dir is the OPC UA client's certificate directory
-// (empty: none). Only a simulator whose signals the waveforms cannot work with is refused.
-[[nodiscard]] Result<std::unique_ptr<CommunicationSource>> create_source(const SourceConfig& config,
-                                                                         const std::filesystem::path& pki_dir);
 
 namespace comm {
 

@@ -5,6 +5,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/this_coro.hpp>
 
+#include "comm/source_factory.h"
 #include "runtime/race.h"
 #include "runtime/timers.h"
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr std::uint64_t shortest_period_ms = 20;
 constexpr std::uint64_t longest_period_ms = 60000;
-
-std::uint64_t selected_rate_ms(const SourceConfig& source) {
-    switch (source.kind) {
-    case SourceKind::Sim: return source.sim.rate_ms;
-    case SourceKind::Tcp: return source.tcp.rate_ms;
-    case SourceKind::S7: return source.s7.rate_ms;
-    case SourceKind::OpcUa: return source.opcua.rate_ms;
-    }
-    return source.sim.rate_ms;
-}
 
 bool send(Channel& channel, const DataEvent& event) { return channel.send(event_json(event)); }
 
@@ -46,7 +37,8 @@ asio::awaitable<void> poll_until_stopped(CommunicationSource& source, const Stre
 }  // namespace
 
 std::chrono::milliseconds stream_period(const SourceConfig& source) {
-    return std::chrono::milliseconds(std::clamp(selected_rate_ms(source), shortest_period_ms, longest_period_ms));
+    std::uint64_t rate_ms = models::with_selected_config(source, [](const auto& config) { return config.rate_ms; });
+    return std::chrono::milliseconds(std::clamp(rate_ms, shortest_period_ms, longest_period_ms));
 }
 
 asio::awaitable<void> run_stream(SourceConfig source, std::filesystem::path certificate_dir, StreamSetup setup) {

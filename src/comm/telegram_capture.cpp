@@ -16,12 +16,6 @@
 #include "runtime/io_error.h"
 #include "runtime/race.h"
 
-constexpr auto json_schema(json::Tag<TcpPreviewLine>) {
-    return json::record<TcpPreviewLine>("TcpPreviewLine", json::required("ts", &TcpPreviewLine::ts),
-                                        json::required("text", &TcpPreviewLine::text),
-                                        json::required("validJson", &TcpPreviewLine::valid_json));
-}
-
 namespace {
 
 using comm::tcp::ReadOutcome;

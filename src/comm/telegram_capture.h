@@ -11,10 +11,11 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
+#include "json/json.h"
 
 // The most text of one line that is handed on; the page keeps up to 1000 lines, and a
 // device that sends megabyte lines must not fill its memory.
-constexpr std::size_t preview_text_limit = 64 * 1024;
+constexpr std::size_t preview_text_limit = std::size_t{64} * 1024;
 
 // One captured line.
 struct TcpPreviewLine {
@@ -25,6 +26,12 @@ struct TcpPreviewLine {
     bool valid_json = false; // the whole line, before any cut, is exactly one JSON value
     bool operator==(const TcpPreviewLine&) const = default;
 };
+
+constexpr auto json_schema(json::Tag<TcpPreviewLine>) {
+    return json::record<TcpPreviewLine>("TcpPreviewLine", json::required("ts", &TcpPreviewLine::ts),
+                                        json::required("text", &TcpPreviewLine::text),
+                                        json::required("validJson", &TcpPreviewLine::valid_json));
+}
 
 // The compact JSON form {"ts":…,"text":…,"validJson":…}, the whole preview message of a line.
 std::string preview_line_json(const TcpPreviewLine& line);

@@ -2,24 +2,12 @@
 
 #include "base/app_dirs.h"
 #include "build_info.h"
+#include "commands/app_info.h"
 #include "commands/bodies.h"
 #include "commands/reply.h"
 #include "commands/state.h"
 
 namespace commands {
-namespace {
-
-std::string app_info_json() {
-    json::Object info{
-        {"name", json::Value(build_info::product_name)},
-        {"version", json::Value(build_info::version)},
-        {"identifier", json::Value(app_dirs::identifier)},
-        {"commit", json::Value(build_info::commit)},
-    };
-    return json::to_compact_text(json::Value(std::move(info)));
-}
-
-}  // namespace
 
 CommandReply get_settings(AppState& app, Arguments&) { return reply_with(app.settings.load()); }
 
@@ -29,7 +17,11 @@ CommandReply save_settings(AppState& app, Arguments& args) {
     return reply_with(app.settings.save(std::move(*settings)));
 }
 
-CommandReply get_app_info(AppState&, Arguments&) { return {true, app_info_json()}; }
+CommandReply get_app_info(AppState&, Arguments&) {
+    const AppInfo info{std::string(build_info::product_name), std::string(build_info::version),
+                       std::string(app_dirs::identifier), std::string(build_info::commit)};
+    return {true, json::to_compact(info)};
+}
 
 CommandReply exit_app(AppState& app, Arguments&) {
     // A recording save still queued is part of what the page asked for before leaving.

@@ -1,5 +1,6 @@
 #include "commands/arguments.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace commands {
@@ -42,7 +43,8 @@ std::string missing_key_text(std::string_view command, std::string_view key) {
 
 std::string unknown_command_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
-Arguments::Arguments(std::string_view command, const CommandCall& call) : command_(command), call_(call) {
+Arguments::Arguments(const CommandSignature& command, const CommandCall& call)
+    : command_(command.name), declared_(command.arguments), call_(call) {
     std::optional<std::vector<json::MemberText>> texts = json::member_texts(call.args_json);
     // Repeated keys keep the later value: such rare arguments are parsed whole.
     if (!texts || keys_repeat(*texts)) {
@@ -66,6 +68,13 @@ void Arguments::read_whole_object() {
 
 bool Arguments::start_read(std::string_view key) {
     if (first_key_.empty()) first_key_ = key;
+    const auto index = static_cast<std::size_t>(std::ranges::find(declared_, key) - declared_.begin());
+    if (index == declared_.size()) {
+        // A body out of step with the command table: the page is told other keys.
+        fail(key, "the command table lists no such argument");
+        return false;
+    }
+    asked_ |= 1U << index;
     if (failure_) return false;
     if (broken_) {
         fail(key, object_error_text(command_));
@@ -136,6 +145,9 @@ void Arguments::fail(std::string_view key, std::string_view cause) {
 }
 
 Arguments::operator bool() {
+    for (std::size_t i = 0; i < declared_.size(); ++i)
+        if (!declared_[i].empty() && !(asked_ >> i & 1U))
+            fail(declared_[i], "the command table lists it, the body does not read it");
     if (!first_key_.empty() && !broken_) {
         for (Member& member : members_) {
             if (member.checked) continue;

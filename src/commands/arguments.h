@@ -12,7 +12,7 @@
 
 #include "base/channel.h"
 #include "base/result.h"
-#include "commands/dispatch.h"
+#include "commands/bridge.h"
 #include "json/json.h"
 #include "json/members.h"
 
@@ -27,7 +27,8 @@ std::string unknown_command_text(std::string_view name);
 
 class Arguments {
 public:
-    Arguments(std::string_view command, const CommandCall& call);
+    // The body may read only the keys the signature lists, and must read all of them.
+    Arguments(const CommandSignature& command, const CommandCall& call);
 
     // A required argument of a record or plain type. An array or object is read straight
     // from the argument text where it can be (a recording runs to tens of megabytes).
@@ -87,6 +88,8 @@ private:
     void fail(std::string_view key, std::string_view cause);
 
     std::string command_;
+    decltype(CommandSignature::arguments) declared_;
+    unsigned asked_ = 0;  // one bit per declared key the body asked for
     const CommandCall& call_;
     std::vector<Member> members_;
     bool broken_ = false;  // the arguments are no JSON object

@@ -5,7 +5,7 @@
 #include <asio/awaitable.hpp>
 
 #include "commands/arguments.h"
-#include "commands/dispatch.h"
+#include "commands/bridge.h"
 
 struct AppState;
 

@@ -25,7 +25,7 @@ struct PreviewRequest {
 
 // The capture's outcome, or success when the token was cancelled first.
 asio::awaitable<Result<void>> capture_until_stopped(PreviewRequest request, runtime::CancellationToken token) {
-    TelegramLineCallback on_line = [channel = request.channel](TcpPreviewLine line) {
+    TelegramLineCallback on_line = [channel = request.channel](const TcpPreviewLine& line) {
         return channel->send(preview_line_json(line));
     };
     auto capture = capture_telegrams(std::move(request.host), request.port, request.timeout_ms, preview_line_limit,

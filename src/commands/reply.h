@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "commands/dispatch.h"
+#include "commands/bridge.h"
 #include "json/json.h"
 
 namespace commands {

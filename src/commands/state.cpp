@@ -37,15 +37,16 @@ void TaskTokens::cancel_locked(const Uuid& id) {
     tokens_.erase(entry);
 }
 
-AppState::AppState(std::filesystem::path data_dir, MeasureStore measures, SettingsStore settings)
+AppState::AppState(const std::filesystem::path& data_dir, MeasureStore measures, SettingsStore settings)
     : data_dir(data_dir),
       projects(data_dir),
       measures(std::move(measures)),
       trace_data(data_dir / "trace-data"),
       recordings(trace_data),
       settings(std::move(settings)),
-      // A host that installs no exit of its own still ends the process as asked.
-      request_exit([] { std::exit(0); }) {}
+      // A host that installs no exit of its own still ends the process as asked; both hosts
+      // install theirs, so exit's unsafety beside running threads never comes into play.
+      request_exit([] { std::exit(0); }) {}  // NOLINT(concurrency-mt-unsafe)
 
 namespace {
 

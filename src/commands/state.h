@@ -48,7 +48,7 @@ class StreamState : public TaskTokens {};
 class PreviewState : public TaskTokens {};
 
 struct AppState {
-    AppState(std::filesystem::path data_dir, MeasureStore measures, SettingsStore settings);
+    AppState(const std::filesystem::path& data_dir, MeasureStore measures, SettingsStore settings);
 
     std::filesystem::path data_dir;
     ProjectStore projects;

@@ -299,3 +299,19 @@ constexpr auto json_schema(json::Tag<SourceConfig>) {
         json::defaulted("tcp", &SourceConfig::tcp), json::defaulted("s7", &SourceConfig::s7),
         json::defaulted("opcua", &SourceConfig::opcua));
 }
+
+namespace models {
+// Calls `use` with the configuration that the source's kind selects: the one place that maps
+// a kind to its settings. A kind outside the enumeration, which parsing never yields, selects
+// the simulator.
+template <class Use>
+decltype(auto) with_selected_config(const SourceConfig& source, Use&& use) {
+    switch (source.kind) {
+    case SourceKind::Tcp: return use(source.tcp);
+    case SourceKind::S7: return use(source.s7);
+    case SourceKind::OpcUa: return use(source.opcua);
+    case SourceKind::Sim: break;
+    }
+    return use(source.sim);
+}
+}  // namespace models

@@ -173,7 +173,7 @@ void Writer::scalar(BuiltinType type, const Scalar& value) {
 }
 
 void Writer::variant(const Variant& value) {
-    std::uint8_t mask = static_cast<std::uint8_t>(value.type);
+    auto mask = static_cast<std::uint8_t>(value.type);
     if (value.is_array) mask |= variant_array_flag;
     if (value.is_array && !value.dimensions.empty()) mask |= variant_dimensions_flag;
     u8(mask);

@@ -32,7 +32,7 @@ std::string_view message_type_for(const Request& request) {
 
 }  // namespace
 
-SecureChannel::SecureChannel(Strand strand, Options options)
+SecureChannel::SecureChannel(const Strand& strand, Options options)
     : strand_(strand), options_(options), socket_(strand), closed_signal_(strand, Clock::time_point::max()) {}
 
 asio::awaitable<Result<std::shared_ptr<SecureChannel>>> SecureChannel::open(Strand strand, std::string url,

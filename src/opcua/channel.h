@@ -37,7 +37,7 @@ public:
     static asio::awaitable<Result<std::shared_ptr<SecureChannel>>> open(Strand strand, std::string url,
                                                                        Options options);
 
-    SecureChannel(Strand strand, Options options);
+    SecureChannel(const Strand& strand, Options options);
 
     // Sends one request and waits for its response, at most timeout. authentication_token
     // goes into the request header.

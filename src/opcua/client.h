@@ -48,7 +48,8 @@ class SessionCore;
 class Session {
 public:
     explicit Session(std::shared_ptr<SessionCore> core) : core_(std::move(core)) {}
-    ~Session();
+    // Posting the close allocates; when memory has run out, ending the program is right.
+    ~Session();  // NOLINT(bugprone-exception-escape)
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 

@@ -43,7 +43,7 @@ Strand strand_beside(const asio::any_io_executor& executor) {
     return Strand(asio::any_io_executor(context.get_executor()));
 }
 
-SessionCore::SessionCore(Strand strand, ClientConfig config, std::string url, std::string policy_id)
+SessionCore::SessionCore(const Strand& strand, ClientConfig config, std::string url, std::string policy_id)
     : strand_(strand),
       config_(std::move(config)),
       url_(std::move(url)),
@@ -245,13 +245,10 @@ bool SessionCore::on_publish_response(const Response& response) {
     last_publish_ = Clock::now();
     if (!publish->keep_alive) subscription_->acknowledgements.push_back({publish->subscription_id, publish->sequence_number});
     for (const auto& change : publish->data_changes) subscription_->handler->on_data_value(change.value, change.client_handle);
-    for (const StatusCode status : publish->status_changes) {
-        if (status.is_bad()) {
-            lose_subscription(status_name(status) + ": the subscription ended");
-            return false;
-        }
-    }
-    return true;
+    const auto ended = std::ranges::find_if(publish->status_changes, [](StatusCode status) { return status.is_bad(); });
+    if (ended == publish->status_changes.end()) return true;
+    lose_subscription(status_name(*ended) + ": the subscription ended");
+    return false;
 }
 
 void SessionCore::lose_subscription(std::string reason) {
@@ -261,7 +258,7 @@ void SessionCore::lose_subscription(std::string reason) {
 
 // ---- Session: the handle; every call runs on the core's strand ----
 
-Session::~Session() {
+Session::~Session() {  // NOLINT(bugprone-exception-escape): see the declaration
     asio::post(core_->strand(), [core = core_] { core->request_close(); });
 }
 
@@ -310,7 +307,7 @@ asio::awaitable<std::pair<std::shared_ptr<Session>, EventLoop>> Client::start_se
     const Strand strand = strand_beside(executor);
     auto core = std::make_shared<SessionCore>(strand, config_, std::move(url), std::move(policy_id));
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    asio::co_spawn(strand, core->run(core), [finished](std::exception_ptr) { finished->store(true); });
+    asio::co_spawn(strand, core->run(core), [finished](const std::exception_ptr&) { finished->store(true); });
     co_return std::pair{std::make_shared<Session>(core), EventLoop(finished)};
 }
 

@@ -57,7 +57,7 @@ class SessionCore : public std::enable_shared_from_this<SessionCore> {
 public:
     enum class State { Connecting, Connected, Ended };
 
-    SessionCore(Strand strand, ClientConfig config, std::string url, std::string policy_id);
+    SessionCore(const Strand& strand, ClientConfig config, std::string url, std::string policy_id);
 
     // The event loop: connects, keeps the session up, ends when it is lost or closed.
     asio::awaitable<void> run(std::shared_ptr<SessionCore> self);

@@ -7,7 +7,7 @@ std::string job_cancelled_text(std::uint64_t job_id) {
 }
 
 std::string job_exception_text(std::uint64_t job_id, const std::exception_ptr& failure) {
-    const std::string prefix = "task " + std::to_string(job_id) + " panicked";
+    std::string prefix = "task " + std::to_string(job_id) + " panicked";
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& thrown) {

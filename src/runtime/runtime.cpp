@@ -61,7 +61,7 @@ TaskHandle Runtime::spawn(asio::awaitable<void> task) {
         ++unfinished_tasks_;
     }
     asio::co_spawn(asio::make_strand(io_), until_shut_down(std::move(task), shutting_down_),
-                   [this, finished = handle.finished_](std::exception_ptr) {
+                   [this, finished = handle.finished_](const std::exception_ptr&) {
                        finished.cancel();
                        task_ended();
                    });

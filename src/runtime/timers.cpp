@@ -17,8 +17,8 @@ asio::awaitable<void> sleep_for(Clock::duration duration) {
     co_await timer.async_wait(as_result);
 }
 
-Interval::Interval(asio::any_io_executor executor, Clock::duration period)
-    : timer_(std::move(executor)), period_(period), next_due_(Clock::now()) {}
+Interval::Interval(const asio::any_io_executor& executor, Clock::duration period)
+    : timer_(executor), period_(period), next_due_(Clock::now()) {}
 
 asio::awaitable<void> Interval::tick() {
     timer_.expires_at(next_due_);

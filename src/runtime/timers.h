@@ -19,7 +19,7 @@ asio::awaitable<void> sleep_for(Clock::duration duration);
 // period after it was served, so missed ticks never come in a burst.
 class Interval {
 public:
-    Interval(asio::any_io_executor executor, Clock::duration period);
+    Interval(const asio::any_io_executor& executor, Clock::duration period);
 
     // Waits for the next tick. Abandoning the wait leaves the schedule unchanged.
     asio::awaitable<void> tick();

@@ -32,7 +32,7 @@ AppConfig build_app_config() {
         .drag_drop_enabled = true,
     };
     config.files = &embedded_files();
-    config.icon = draw_window_icon();
+    config.icon = window_icon();
     return config;
 }
 

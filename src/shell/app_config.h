@@ -39,7 +39,7 @@ struct WindowConfig {
 };
 
 inline constexpr int icon_side = 32;
-using WindowIcon = std::array<std::uint8_t, icon_side * icon_side * 4>;  // RGBA rows from the top
+using WindowIcon = std::array<std::uint8_t, std::size_t{icon_side} * icon_side * 4>;  // RGBA rows from the top
 
 struct AppConfig {
     Identity identity;

@@ -92,7 +92,7 @@ void open_file_dialog(GtkWindow* parent, JSCValue* args, std::shared_ptr<OpReply
     add_filters(chooser, args);
     if (options.default_path) apply_default_path(chooser, *options.default_path, saving);
     const bool multiple = options.multiple && !saving;
-    run_async(GTK_DIALOG(dialog), [chooser, reply, multiple](int response) {
+    run_async(GTK_DIALOG(dialog), [chooser, reply = std::move(reply), multiple](int response) {
         if (response != GTK_RESPONSE_ACCEPT) {
             reply->resolve_null();
             return;
@@ -117,7 +117,8 @@ void message_dialog(GtkWindow* parent, JSCValue* args, std::shared_ptr<OpReply> 
                                                ask ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
     if (const auto title = string_arg(args, "title")) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    run_async(GTK_DIALOG(dialog), [reply](int response) { reply->resolve_bool(response == GTK_RESPONSE_OK); });
+    run_async(GTK_DIALOG(dialog),
+              [reply = std::move(reply)](int response) { reply->resolve_bool(response == GTK_RESPONSE_OK); });
 }
 
 }  // namespace

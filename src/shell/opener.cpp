@@ -1,5 +1,6 @@
 #include "shell/opener.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -12,14 +13,12 @@ bool is_openable_url(std::string_view url) {
     if (!scheme) return false;
     static constexpr std::array<std::string_view, 4> allowed{"http", "https", "mailto", "tel"};
     const std::string_view name(scheme.get());
-    for (const auto candidate : allowed) {
-        if (g_ascii_strcasecmp(name.data(), candidate.data()) == 0) return true;
-    }
-    return false;
+    return std::ranges::any_of(
+        allowed, [&](std::string_view candidate) { return g_ascii_strcasecmp(name.data(), candidate.data()) == 0; });
 }
 
 void add_opener_ops(ShellOps& ops, GtkWindow* parent) {
-    ops.add("opener|open_url", [parent](JSCValue* args, std::shared_ptr<OpReply> reply) {
+    ops.add("opener|open_url", [parent](JSCValue* args, const std::shared_ptr<OpReply>& reply) {
         const std::string url = string_arg(args, "url").value_or("");
         if (!is_openable_url(url)) {
             reply->reject("not allowed to open url " + url);

@@ -55,7 +55,7 @@ JSCValue* parked_reply_value(JSCContext* context, CommandReply reply) {
 class Shell final : public Application {
 public:
     Shell(AppConfig config, Hooks hooks, LaunchOptions options)
-        : config_(std::move(config)), hooks_(std::move(hooks)), options_(options) {}
+        : config_(std::move(config)), hooks_(std::move(hooks)), options_(std::move(options)) {}
 
     ~Shell() override {
         if (channels_) channels_->detach_view();
@@ -106,7 +106,7 @@ private:
 Result<int> Shell::run() {
     // Page layers painted on the CPU too (see create_web_view); set before any thread
     // exists, and a value the user gave wins.
-    ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+    ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);  // NOLINT(concurrency-mt-unsafe): no thread yet
     if (!gtk_init_check(nullptr, nullptr)) {
         return AppError::other("failed to initialize the windowing back-end (GTK): no display could be opened");
     }
@@ -300,7 +300,7 @@ void Shell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminatio
 }  // namespace
 
 Result<int> run_application(AppConfig config, Hooks hooks, LaunchOptions options) {
-    Shell shell(std::move(config), std::move(hooks), options);
+    Shell shell(std::move(config), std::move(hooks), std::move(options));
     return shell.run();
 }
 

@@ -25,7 +25,7 @@ void OpReply::resolve_null() { resolve(jsc_value_new_null(context_)); }
 void OpReply::resolve_bool(bool value) { resolve(jsc_value_new_boolean(context_, value)); }
 void OpReply::resolve_number(double value) { resolve(jsc_value_new_number(context_, value)); }
 void OpReply::resolve_string(std::string_view value) {
-    auto bytes = g_bytes_new(value.data(), value.size());
+    auto* bytes = g_bytes_new(value.data(), value.size());
     resolve(jsc_value_new_string_from_bytes(context_, bytes));
     g_bytes_unref(bytes);
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The default window icon, drawn like the page icon.
+// The default window icon: the page icon (ui/public/icon.svg) rendered at build time by the
+// same renderer as the installed icons, so the launcher and the running window look alike.
 
 #include "shell/app_config.h"
 
 namespace shell {
 
-// A dark rounded square with two light square brackets and a pulse stroke between them.
-WindowIcon draw_window_icon();
+const WindowIcon& window_icon();
 
 }  // namespace shell

@@ -32,8 +32,8 @@ void add_window_ops(ShellOps& ops, MainWindow& window) {
         {"window|is_focused", &MainWindow::is_focused},
     };
     for (const auto& [name, query] : queries) {
-        ops.add(name, [&window, query](JSCValue*, std::shared_ptr<OpReply> reply) {
-            reply->resolve_bool((window.*query)());
+        ops.add(name, [&window, is = query](JSCValue*, const std::shared_ptr<OpReply>& reply) {
+            reply->resolve_bool((window.*is)());
         });
     }
     const std::pair<const char*, Action> actions[] = {
@@ -46,45 +46,45 @@ void add_window_ops(ShellOps& ops, MainWindow& window) {
         {"window|close", &MainWindow::request_close},
     };
     for (const auto& [name, action] : actions) {
-        ops.add(name, [&window, action](JSCValue*, std::shared_ptr<OpReply> reply) {
-            (window.*action)();
+        ops.add(name, [&window, act = action](JSCValue*, const std::shared_ptr<OpReply>& reply) {
+            (window.*act)();
             reply->resolve_null();
         });
     }
-    ops.add("window|set_resizable", [&window](JSCValue* args, std::shared_ptr<OpReply> reply) {
+    ops.add("window|set_resizable", [&window](JSCValue* args, const std::shared_ptr<OpReply>& reply) {
         const auto on = bool_arg(args, "value");
         if (!on) return reply->reject("set_resizable needs a boolean value");
         window.set_resizable(*on);
         reply->resolve_null();
     });
-    ops.add("window|set_size", [&window](JSCValue* args, std::shared_ptr<OpReply> reply) {
+    ops.add("window|set_size", [&window](JSCValue* args, const std::shared_ptr<OpReply>& reply) {
         const auto size = pixel_pair(args, "width", "height");
         if (!size) return reply->reject("set_size needs a width and a height in physical pixels");
         window.set_size({size->first, size->second});
         reply->resolve_null();
     });
-    ops.add("window|set_position", [&window](JSCValue* args, std::shared_ptr<OpReply> reply) {
+    ops.add("window|set_position", [&window](JSCValue* args, const std::shared_ptr<OpReply>& reply) {
         const auto position = pixel_pair(args, "x", "y");
         if (!position) return reply->reject("set_position needs x and y in physical pixels");
         window.set_position({position->first, position->second});
         reply->resolve_null();
     });
-    ops.add("window|inner_size", [&window](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window|inner_size", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve(size_value(reply->context(), window.inner_size()));
     });
-    ops.add("window|outer_size", [&window](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window|outer_size", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve(size_value(reply->context(), window.outer_size()));
     });
-    ops.add("window|inner_position", [&window](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window|inner_position", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve(position_value(reply->context(), window.inner_position()));
     });
-    ops.add("window|outer_position", [&window](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window|outer_position", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve(position_value(reply->context(), window.outer_position()));
     });
-    ops.add("window|scale_factor", [&window](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window|scale_factor", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve_number(window.scale_factor());
     });
-    ops.add("window|title", [&window](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window|title", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve_string(window.title());
     });
 }
@@ -96,7 +96,7 @@ void add_app_ops(ShellOps& ops, const Identity& identity) {
         {"app|identifier", &identity.identifier},
     };
     for (const auto& [name, text] : texts) {
-        ops.add(name, [text](JSCValue*, std::shared_ptr<OpReply> reply) { reply->resolve_string(*text); });
+        ops.add(name, [value = text](JSCValue*, const std::shared_ptr<OpReply>& reply) { reply->resolve_string(*value); });
     }
 }
 

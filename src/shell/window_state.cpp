@@ -105,15 +105,15 @@ Result<void> WindowStatePlugin::save() {
 }
 
 void WindowStatePlugin::add_ops(ShellOps& ops) {
-    ops.add("window-state|filename", [](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window-state|filename", [](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve_string(window_state_file_name);
     });
-    ops.add("window-state|save_window_state", [this](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window-state|save_window_state", [this](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         const auto saved = save();
         if (!saved) return reply->reject(saved.error().display());
         reply->resolve_null();
     });
-    ops.add("window-state|restore_state", [this](JSCValue*, std::shared_ptr<OpReply> reply) {
+    ops.add("window-state|restore_state", [this](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         if (window_ != nullptr) restore(*window_);
         reply->resolve_null();
     });

@@ -1,5 +1,7 @@
 #include "stores/measures.h"
 
+#include <algorithm>
+
 #include "base/file_io.h"
 #include "base/logging.h"
 #include "base/utf8.h"
@@ -111,9 +113,7 @@ Result<std::string> MeasureStore::unique_id_for(std::string_view name) const {
     auto measures = list();
     if (!measures) return std::move(measures).error();
     auto taken = [&](const std::string& id) {
-        for (const Measure& measure : *measures)
-            if (measure.id == id) return true;
-        return false;
+        return std::ranges::any_of(*measures, [&](const Measure& measure) { return measure.id == id; });
     };
     std::string candidate = base;
     for (int counter = 2; taken(candidate); ++counter) candidate = base + "-" + std::to_string(counter);

@@ -94,7 +94,7 @@ private:
         std::atomic<std::size_t> next{0};
         auto work = [&] {
             for (std::size_t i = next++; i < lists.size(); i = next++)
-                read[i] = ColumnsReader(lists[i].text).whole_list(series[i].second, lists[i].pairs);
+                read[i] = static_cast<char>(ColumnsReader(lists[i].text).whole_list(series[i].second, lists[i].pairs));
         };
         const std::size_t helpers = std::min<std::size_t>(lists.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
         {
@@ -231,9 +231,9 @@ private:
 
 std::optional<RecordingColumns> read_columns_directly(std::string_view text) { return ColumnsReader(text).read(); }
 
-RecordingColumns columns_of(TraceData data) {
+RecordingColumns columns_of(const TraceData& data) {
     RecordingColumns columns{data.last_ts, data.ref_a, data.ref_b, {}};
-    for (auto& [key, pairs] : data.buffers) {
+    for (const auto& [key, pairs] : data.buffers) {
         Points points;
         points.times.reserve(pairs.size());
         points.values.reserve(pairs.size());
@@ -253,5 +253,5 @@ Result<std::optional<RecordingColumns>> load_columns(const TraceDataStore& store
     if (std::optional<RecordingColumns> columns = read_columns_directly(**text)) return columns;
     std::optional<TraceData> data = TraceDataStore::parse(trace_id, **text);
     if (!data) return std::optional<RecordingColumns>();
-    return std::optional<RecordingColumns>(columns_of(std::move(*data)));
+    return std::optional<RecordingColumns>(columns_of(*data));
 }

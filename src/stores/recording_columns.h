@@ -31,7 +31,7 @@ struct RecordingColumns {
 // equals what the general reader makes of the same text.
 std::optional<RecordingColumns> read_columns_directly(std::string_view text);
 
-RecordingColumns columns_of(TraceData data);
+RecordingColumns columns_of(const TraceData& data);
 
 // The trace's saved recording, none exactly when TraceDataStore::load finds none.
 [[nodiscard]] Result<std::optional<RecordingColumns>> load_columns(const TraceDataStore& store, const Uuid& trace_id);

@@ -32,7 +32,7 @@ constexpr std::array<std::pair<long, std::string_view>, 60> phrases = {{
 }  // namespace
 
 std::string_view reason_phrase(long status) {
-    const auto found = std::find_if(phrases.begin(), phrases.end(),
+    const auto* const found = std::find_if(phrases.begin(), phrases.end(),
                                     [status](const auto& entry) { return entry.first == status; });
     return found == phrases.end() ? "<unknown status code>" : found->second;
 }

@@ -26,22 +26,12 @@ constexpr auto json_schema(json::Tag<Release>) {
         json::defaulted("assets", &Release::assets));
 }
 
-constexpr auto json_schema(json::Tag<UpdateStatus>) {
-    return json::record<UpdateStatus>(
-        "UpdateStatus", json::required("currentVersion", &UpdateStatus::current_version),
-        json::nullable("latestVersion", &UpdateStatus::latest_version),
-        json::required("updateAvailable", &UpdateStatus::update_available),
-        json::nullable("releaseName", &UpdateStatus::release_name), json::nullable("notes", &UpdateStatus::notes),
-        json::nullable("releaseUrl", &UpdateStatus::release_url),
-        json::nullable("downloadUrl", &UpdateStatus::download_url), json::nullable("error", &UpdateStatus::error));
-}
-
 namespace {
 
 constexpr long total_timeout_ms = 10'000;
 constexpr long max_redirects = 10;
 // A release list is a few kilobytes; a body beyond this is not a release list.
-constexpr std::size_t max_body_bytes = 8 * 1024 * 1024;
+constexpr std::size_t max_body_bytes = std::size_t{8} * 1024 * 1024;
 constexpr const char* system_ca_directory = "/etc/ssl/certs";
 
 struct Transfer {

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "json/json.h"
+
 namespace update {
 
 struct Asset {
@@ -39,6 +41,16 @@ struct UpdateStatus {
 
     bool operator==(const UpdateStatus&) const = default;
 };
+
+constexpr auto json_schema(json::Tag<UpdateStatus>) {
+    return json::record<UpdateStatus>(
+        "UpdateStatus", json::required("currentVersion", &UpdateStatus::current_version),
+        json::nullable("latestVersion", &UpdateStatus::latest_version),
+        json::required("updateAvailable", &UpdateStatus::update_available),
+        json::nullable("releaseName", &UpdateStatus::release_name), json::nullable("notes", &UpdateStatus::notes),
+        json::nullable("releaseUrl", &UpdateStatus::release_url),
+        json::nullable("downloadUrl", &UpdateStatus::download_url), json::nullable("error", &UpdateStatus::error));
+}
 
 struct SplitVersion {
     std::vector<std::uint32_t> core;

@@ -91,11 +91,17 @@ export async function clickWithPointer(app, locator) {
   await xdotool(app, ["mousemove", "--sync", String(x), String(y), "click", "1"]);
 }
 
-/** Keeps a screenshot of the window under build/artifacts/ (kept by CI). */
-export async function keepScreenshot(app, name) {
+/** Keeps a screenshot of the window, or of one element of it, under build/artifacts/ (kept by CI). */
+export async function keepScreenshot(app, name, element) {
   const dir = path.join(root, "build", "artifacts");
   mkdirSync(dir, { recursive: true });
-  writeFileSync(path.join(dir, name), Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  const file = path.join(dir, name);
+  writeFileSync(file, Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  if (!element) return;
+  // The driver's own element screenshot comes out black here: the window's is cut to the element.
+  const { x, y, width, height } = await element.getRect();
+  const crop = `${Math.round(width)}x${Math.round(height)}+${Math.round(x)}+${Math.round(y)}`;
+  await promisify(execFile)("convert", [file, "-crop", crop, "+repage", file], { timeout: 30000 });
 }
 
 /** Drags the window's resize grip by (dx, dy) with the real pointer, which may leave the window as a user's does. */

@@ -25,6 +25,7 @@ import {
   writeProject,
 } from "./config_flows.mjs";
 import { startOpcUaServer } from "./peers.mjs";
+import { dragGripBy } from "./ui_steps.mjs";
 
 let server;
 let app;
@@ -63,6 +64,31 @@ async function drillInto(name) {
   }
 }
 
+// The listing's columns as drawn: Name at least 180 px, Browse name at most 208 px, Node id at
+// most 192 px, every class and data type in full, and nothing to scroll sideways.
+async function assertListingColumns() {
+  const result = await app.run(`
+    const table = document.querySelector("[role=dialog][aria-label='Browse OPC UA nodes'] table");
+    const widths = [...table.tHead.rows[0].cells].map((cell) => cell.getBoundingClientRect().width);
+    const cut = [...table.tBodies[0].rows].flatMap((row) => [...row.cells].slice(3)).filter((cell) => cell.scrollWidth > cell.clientWidth);
+    return { widths, cut: cut.map((cell) => cell.textContent), sideways: table.parentElement.scrollWidth > table.parentElement.clientWidth };`);
+  const { widths, cut, sideways } = result.value;
+  assert.ok(widths[0] >= 180, `Name is ${widths[0]} px wide`);
+  assert.ok(widths[1] <= 208, `Browse name is ${widths[1]} px wide`);
+  assert.ok(widths[2] <= 192, `Node id is ${widths[2]} px wide`);
+  assert.deepEqual(cut, [], "class or data type cut short");
+  assert.equal(sideways, false, "the listing scrolls sideways");
+}
+
+const closeVariablesDialog = () => click(app, By.css("[role=dialog][aria-label=Variables] [aria-label=Close]"));
+
+async function reopenBrowser() {
+  await openVariablesDialog(app);
+  await expandConnector(app);
+  await click(app, browseButton);
+  await find(app, row("Plant.Temperature"));
+}
+
 async function streamAndChart(mode) {
   await click(app, titled("Clear the message log"));
   await click(app, titled("Start streaming live data"));
@@ -93,6 +119,7 @@ describe("an OPC UA trace against a real server", () => {
     await click(app, row("Plant.Temperature"));
     await find(app, withText("selected: ns=1;s=Plant.Temperature", "span"));
     assert.equal((await breadcrumb()).replace(/nodeswith.*$/, ""), "Root›Objects›Plant");
+    await assertListingColumns();
     await screenshot(app, "opcua-browser");
     await click(app, withText("Use node", "button"));
 
@@ -109,6 +136,24 @@ describe("an OPC UA trace against a real server", () => {
     await find(app, row("Plant.Temperature"));
     assert.match(await breadcrumb(), /^Root›Objects›Plant/);
     await click(app, withText("Cancel", "button"));
+  });
+
+  it("keeps the listing's columns in a window tall enough for the browser's largest size", async () => {
+    // The grip lies under the dialogs, so they close first.
+    await closeVariablesDialog();
+    await dragGripBy(app, 200, 200);
+    await eventually("the larger window", async () => (await app.driver.manage().window().getRect()).height === 840);
+    await reopenBrowser();
+    const box = await find(app, By.css("[role=dialog][aria-label='Browse OPC UA nodes']"));
+    assert.deepEqual(await box.getRect().then(({ width, height }) => [width, height]), [768, 560]);
+    await assertListingColumns();
+    await screenshot(app, "opcua-browser-largest");
+    await click(app, withText("Cancel", "button"));
+    await closeVariablesDialog();
+    await dragGripBy(app, -200, -200);
+    await eventually("the smallest window", async () => (await app.driver.manage().window().getRect()).height === 640);
+    await openVariablesDialog(app);
+    await expandConnector(app);
   });
 
   it("charts the node's values in poll and in subscribe mode", async () => {

@@ -1,6 +1,7 @@
 // A TCP/JSON trace configured from its device's telegrams: the preview lists the lines,
 // the tree shows the newest telegram, "+ add" makes a source variable, Sync makes the
-// graph variable, and the started trace charts the device's values.
+// graph variable, and the started trace charts the device's values. A double click on a
+// row's remove button removes that row only.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { launch } from "./harness.mjs";
@@ -112,5 +113,29 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
     assert.match(await lines[0].getAttribute("textContent"), /\{"i":101\}$/);
     assert.match(await lines[299].getAttribute("textContent"), /\{"i":400\}$/);
     await click(app, withText("Done", "button"));
+  });
+
+  it("removes only the row whose Remove variable was double-clicked", async () => {
+    const inTable = (css) => By.css(`[role=dialog][aria-label=Variables] section ${css}`);
+    const ids = async () => Promise.all((await app.driver.findElements(inTable("input[aria-label=Id]"))).map((cell) => cell.getAttribute("value")));
+    // motor-speed, then var2 and var3.
+    for (const count of [2, 3]) {
+      await click(app, By.xpath("//section//button[normalize-space(.)='Add variable']"));
+      await eventually(`${count} rows`, async () => (await ids()).length === count);
+    }
+    await app.driver.actions().move({ origin: await find(app, inTable("[title='Remove variable']")) }).doubleClick().perform();
+    await eventually("two rows left", async () => (await ids()).length === 2);
+    // Once a later edit is on disk, the saves of both clicks have answered.
+    const [firstName] = await app.driver.findElements(inTable("input[aria-label=Name]"));
+    await retype(firstName, "second", { enter: true });
+    await eventually("the new name on disk", () => trace().source.tcp.variables.some((row) => row.name === "second"));
+    assert.deepEqual(
+      trace().source.tcp.variables.map(({ id, name }) => ({ id, name })),
+      [
+        { id: "var2", name: "second" },
+        { id: "var3", name: "Variable 3" },
+      ],
+    );
+    assert.deepEqual(await ids(), ["var2", "var3"]);
   });
 });

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::string_view kCommand = "save_trace_data";
+constexpr commands::CommandSignature kSignature{kCommand, {"traceId", "data"}};
 constexpr std::string_view kId = "\"5a0e8c4b-2f1d-4b3a-8c7e-6d5f4e3a2b1c\"";
 constexpr std::string_view kData = R"({"lastTs":5,"refA":null,"refB":3,"buffers":{"a":[[1,2.5],[2,-1]],"b":[]}})";
 
@@ -24,7 +25,7 @@ struct Outcome {
 
 Outcome read_by_members(const std::string& args) {
     const CommandCall call{std::string(kCommand), args, nullptr, nullptr};
-    commands::Arguments arguments(kCommand, call);
+    commands::Arguments arguments(kSignature, call);
     auto trace_id = arguments.required<Uuid>("traceId");
     auto data = arguments.required<TraceData>("data");
     if (!arguments) return {std::nullopt, std::nullopt, arguments.rejection().json};
@@ -117,11 +118,38 @@ TEST(CommandArguments, ReadingByMembersGivesWhatReadingTheParsedObjectGives) {
 
 TEST(CommandArguments, TextThatDoesNotParseFailsOnlyWhenAnArgumentIsRead) {
     const CommandCall call{"list_projects", "[", nullptr, nullptr};
-    commands::Arguments unread("list_projects", call);
+    commands::Arguments unread(commands::CommandSignature{"list_projects"}, call);
     EXPECT_TRUE(static_cast<bool>(unread));
-    commands::Arguments read("list_projects", call);
+    commands::Arguments read(commands::CommandSignature{"create_project", {"description"}}, call);
     EXPECT_FALSE(read.optional_string("description").has_value());
     EXPECT_FALSE(static_cast<bool>(read));
+}
+
+// The command table tells the page which keys a command takes; a body that reads others, or
+// leaves one of them unread, is out of step with it and must not pass unnoticed.
+TEST(CommandArguments, ABodyOutOfStepWithTheCommandTableIsRejected) {
+    const CommandCall call{std::string(kCommand), object(kId, kData), nullptr, nullptr};
+    const struct {
+        const char* what;
+        commands::CommandSignature signature;
+        const char* rejection;
+    } cases[] = {
+        {"a key the table does not list", {kCommand, {"traceId"}},
+         "invalid args `data` for command `save_trace_data`: the command table lists no such argument"},
+        {"a listed key the body does not read", {kCommand, {"traceId", "data", "channel"}},
+         "invalid args `channel` for command `save_trace_data`: the command table lists it, the body does not read it"},
+    };
+    for (const auto& c : cases) {
+        commands::Arguments arguments(c.signature, call);
+        (void)arguments.required<Uuid>("traceId");
+        (void)arguments.required<TraceData>("data");
+        ASSERT_FALSE(static_cast<bool>(arguments)) << c.what;
+        EXPECT_EQ(arguments.rejection().json, json::quoted(c.rejection)) << c.what;
+    }
+    commands::Arguments in_step(kSignature, call);
+    (void)in_step.required<Uuid>("traceId");
+    (void)in_step.required<TraceData>("data");
+    EXPECT_TRUE(static_cast<bool>(in_step));
 }
 
 TEST(CommandArguments, RecordingReadsBackFromItsOwnText) {

@@ -19,7 +19,7 @@ const Uuid trace_id = *Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
 std::optional<RecordingColumns> generally(std::string_view text) {
     Result<TraceData> data = json::from_text<TraceData>(text);
     if (!data) return std::nullopt;
-    return columns_of(std::move(*data));
+    return columns_of(*data);
 }
 
 // Equal with NaN-free values compared bit for bit, so -0.0 and 0.0 differ.

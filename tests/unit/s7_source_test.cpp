@@ -15,6 +15,7 @@
 
 #include "comm/s7/reading.h"
 #include "comm/s7_source.h"
+#include "comm/source_factory.h"
 #include "log_capture.h"
 #include "runtime/runtime.h"
 #include "s7_fake_plc.h"

@@ -16,6 +16,7 @@
 #include "comm/sim/draws.h"
 #include "comm/sim/waveforms.h"
 #include "comm/sim_source.h"
+#include "comm/source_factory.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "comm/source.h"
+#include "comm/source_factory.h"
 #include "comm/tcp_source.h"
 #include "log_capture.h"
 #include "runtime/cancellation.h"

@@ -242,7 +242,7 @@ void serve(AppState& app, LineOutput& output, PendingReplies& pending, ExitReque
                                   return std::make_shared<PrintingChannel>(output, id);
                               },
                               .reply =
-                                  [&output, &pending, &exit_request, id = request.id_json](CommandReply reply) {
+                                  [&output, &pending, &exit_request, id = request.id_json](const CommandReply& reply) {
                                       (void)output.write(reply_line(id, reply));
                                       pending.done();
                                       exit_request.wake_if_asked();

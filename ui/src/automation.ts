@@ -9,11 +9,11 @@ import { useSessions } from "./stores/sessions";
 import { useSettings } from "./stores/settings";
 import { useStreamLog } from "./stores/streamLog";
 import { saveSnapshot, snapshotTrace } from "./stream/snapshots";
-import { useStreamControl } from "./stream/streamControl";
+import { streamControl } from "./stream/streamControl";
 
 export function exposeToAutomation(): void {
   if (!navigator.webdriver) return;
   Object.assign(window, {
-    __korvanqx: { commandApi, recordingApi, useProjects, useSessions, useSettings, useStreamLog, streamControl: useStreamControl(), saveSnapshot, snapshotTrace, echarts },
+    __korvanqx: { commandApi, recordingApi, useProjects, useSessions, useSettings, useStreamLog, streamControl, saveSnapshot, snapshotTrace, echarts },
   });
 }

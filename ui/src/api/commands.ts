@@ -98,7 +98,7 @@ export interface SaveFileOptions {
 
 /** The chosen path (or paths when several may be chosen); null when cancelled. */
 export function openFileDialog(options: OpenFileOptions): Promise<string | string[] | null> {
-  return dialog.open(options) as Promise<string | string[] | null>;
+  return dialog.open(options);
 }
 
 /** The chosen path; null when cancelled. */

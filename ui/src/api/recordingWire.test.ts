@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { readFileBytes } from "../testing/nodeFiles";
 import type { Point } from "./types";
 import { decodeRecording, encodeRecording, type WireMessage } from "./recordingWire";
 
@@ -95,5 +96,59 @@ describe("the binary form of recordings", () => {
   it("reads the same data sections when they are whole", () => {
     expect(decodeRecording(oneSeries(2, [1, 0, 1, 2, 1, 1])).points).toEqual([[[0, 1], [1, 1]]]);
     expect(decodeRecording(oneSeries(2, [0, 0, 1, 1, 1])).points).toEqual([[[0, 1], [1, 1]]]);
+  });
+});
+
+/** Points a quarter apart from -1, at a steady rate. */
+const quarters = (first: number, step: number, count: number): Point[] =>
+  Array.from({ length: count }, (_, i) => [first + i * step, i * 0.25 - 1]);
+
+/** The message of tests/golden/recording.wire; the core's golden wire test builds the same one. */
+function goldenMessage(): WireMessage {
+  const start = 1_765_584_000_000;
+  const regular = quarters(start, 20, 12);
+  regular[2] = [regular[2][0], -0];
+  regular[5] = [regular[5][0], null];
+  const irregular: Point[] = [
+    [start, 0.1 + 0.2],
+    [start + 10, null],
+    [start + 15, -0],
+    [start + 40, -1e-300],
+    [start + 41, 1e300],
+  ];
+  const gapped = quarters(start, 20, 12).map(([time, value], i): Point => [i < 6 ? time : time + 7_000, value]);
+  const limits: Point[] = [
+    [-(2 ** 53), Number.MAX_VALUE],
+    [2 ** 53, Number.MIN_VALUE],
+    [0, 1],
+    [0, 2],
+  ];
+  // A first step one beyond the exact limit: the times travel as they are.
+  const beyond = quarters(0, 1, 8).map(([time, value], i): Point => [i === 0 ? -(2 ** 53) : time, value]);
+  const points = [regular, irregular, gapped, limits, beyond, []];
+  const keys = ["steady", 'température "1"\t', "gapped", "limits", "beyond", "empty"];
+  return {
+    head: {
+      traceId: "5a0e8c4b-2f1d-4b3a-8c7e-6d5f4e3a2b1c",
+      lastTs: start + 300,
+      refA: -50,
+      refB: null,
+      series: keys.map((key, s) => ({ key, id: `p-${s}`, start: s * 3, from: s * 4, count: points[s].length })),
+    },
+    points,
+  };
+}
+
+describe("the golden recording file that the core's wire test shares", () => {
+  const golden = new URL("../../../tests/golden/recording.wire", import.meta.url);
+
+  it("is what the page writes for its message, byte for byte", async () => {
+    expect(new Uint8Array(encodeRecording(goldenMessage()))).toEqual(await readFileBytes(golden));
+  });
+
+  it("reads back to the message's points", async () => {
+    const bytes = await readFileBytes(golden);
+    expect(bytes).toBeDefined();
+    expect(decodeRecording((bytes as Uint8Array).buffer as ArrayBuffer)).toEqual(goldenMessage());
   });
 });

@@ -59,8 +59,10 @@ function runsOf(times: Float64Array): number[] | null {
   const runs: number[] = [];
   for (let i = 0; i < times.length; ) {
     const first = times[i];
-    const step = i + 1 < times.length ? times[i + 1] - first : 0;
-    if (!isTime(first) || !isTime(step)) return null;
+    const next = i + 1 < times.length ? times[i + 1] : first;
+    const step = next - first;
+    // A step beyond the exact range comes out rounded (2^53 + 1 as 2^53); such times go as they are.
+    if (!isTime(first) || !isTime(step) || first + step !== next) return null;
     let length = 1;
     while (i + length < times.length && times[i + length] === first + length * step) length++;
     runs.push(first, step, length);

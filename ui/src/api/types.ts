@@ -121,8 +121,9 @@ export interface SourceConfig {
 
 export interface MeasureUnit {
   unit: string;
-  min: number | null;
-  max: number | null;
+  /** Value-axis limits; left out when automatic. */
+  min?: number | null;
+  max?: number | null;
 }
 
 export interface Measure {

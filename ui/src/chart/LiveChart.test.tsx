@@ -6,68 +6,12 @@ import type { Project, Variable } from "../api/types";
 
 vi.mock("../shell", () => import("../testing/fakeShell"));
 
-// ECharts needs a canvas, which the test document lacks; this stand-in keeps
-// what the chart asks of it, and raises "datazoom" synchronously as ECharts does.
-// `element` is the chart element's size as the layout has it now.
-const fake = vi.hoisted(() => {
-  const element = { width: 1000, height: 600 };
-  const chart = {
-    options: [] as { option: Record<string, unknown>; opts: unknown }[],
-    size: { width: 0, height: 0 },
-    resizes: 0,
-    handlers: new Map<string, (event?: unknown) => void>(),
-    surfaceHandlers: new Map<string, Set<(event: { offsetX: number; offsetY: number }) => void>>(),
-    cursor: "",
-    dispatched: [] as Record<string, unknown>[],
-    zoomWindow: undefined as [number, number] | undefined,
-    disposed: false,
-    setOption(option: Record<string, unknown>, opts: unknown) {
-      this.options.push({ option, opts });
-    },
-    on(event: string, handler: (event?: unknown) => void) {
-      this.handlers.set(event, handler);
-    },
-    getZr() {
-      const handlers = (name: string) => chart.surfaceHandlers.get(name) ?? chart.surfaceHandlers.set(name, new Set()).get(name)!;
-      return {
-        on: (name: string, handler: (event: { offsetX: number; offsetY: number }) => void) => handlers(name).add(handler),
-        off: (name: string, handler: (event: { offsetX: number; offsetY: number }) => void) => handlers(name).delete(handler),
-        setCursorStyle: (cursor: string) => void (chart.cursor = cursor),
-      };
-    },
-    convertFromPixel(finder: { gridIndex: number }, [x]: number[]) {
-      return [x * 10 + 0.4 + finder.gridIndex * 100_000, 0];
-    },
-    dispatchAction(action: Record<string, unknown>) {
-      this.dispatched.push(action);
-      this.handlers.get("datazoom")?.();
-    },
-    // Like ECharts, no model until the first setOption.
-    getModel() {
-      if (this.options.length === 0) return undefined;
-      return { getComponent: () => ({ getValueRange: () => chart.zoomWindow }) };
-    },
-    getWidth() {
-      return this.size.width;
-    },
-    getHeight() {
-      return this.size.height;
-    },
-    resize() {
-      this.size = { ...element };
-      this.resizes += 1;
-    },
-    dispose() {
-      this.disposed = true;
-    },
-    isDisposed() {
-      return this.disposed;
-    },
-  };
-  return { chart, element };
+vi.mock("./echarts", async () => {
+  const { fake } = await import("../testing/fakeChart");
+  return { echarts: { init: () => fake.chart } };
 });
-vi.mock("./echarts", () => ({ echarts: { init: () => fake.chart } }));
 
+import { drawnPoints, fake, onSurface as raiseOnSurface, resetFakeChart } from "../testing/fakeChart";
 import { useProjects } from "../stores/projects";
 import { useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
@@ -108,8 +52,7 @@ const afterPaint = async () => {
   nextFrame();
   await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 };
-const onSurface = (name: string, offsetX: number, offsetY: number) =>
-  act(() => fake.chart.surfaceHandlers.get(name)?.forEach((handler) => handler({ offsetX, offsetY })));
+const onSurface = (name: string, offsetX: number, offsetY: number) => act(() => raiseOnSurface(name, offsetX, offsetY));
 // The chart sets its pointer once ECharts has handled the move.
 const pointerMove = async (offsetX: number, offsetY: number) => {
   onSurface("mousemove", offsetX, offsetY);
@@ -117,11 +60,6 @@ const pointerMove = async (offsetX: number, offsetY: number) => {
 };
 const click = (offsetX: number, offsetY: number) => onSurface("click", offsetX, offsetY);
 const lastOption = () => fake.chart.options.at(-1)!.option as { series: { name: string; data: Float64Array }[] };
-/** What the first series drew, as points. */
-const drawnPoints = (): [number, number][] => {
-  const flat = lastOption().series[0].data;
-  return Array.from({ length: flat.length / 2 }, (_, i) => [flat[2 * i], flat[2 * i + 1]]);
-};
 
 let container: HTMLDivElement;
 let root: Root;
@@ -141,12 +79,9 @@ beforeEach(() => {
   frames = [];
   vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
   vi.stubGlobal("cancelAnimationFrame", () => {});
-  Object.assign(fake.chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false, cursor: "", size: { width: 0, height: 0 }, resizes: 0 });
-  Object.assign(fake.element, { width: 1000, height: 600 });
+  resetFakeChart();
   vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => fake.element.width);
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(() => fake.element.height);
-  fake.chart.handlers.clear();
-  fake.chart.surfaceHandlers.clear();
   useSessions.setState({ sessions: {} });
 });
 afterEach(() => {
@@ -247,34 +182,6 @@ describe("LiveChart", () => {
     expect(drawnPoints()).toEqual(points);
   });
 
-  it.each([
-    ["in the overview band", 100, 300, 1000],
-    ["beside the plot area, converted on that grid's scale", 5, 300, 50],
-  ])("in measure mode a click %s places a cursor", async (_name, x, y, expected) => {
-    await render([variable("a")]);
-    act(() => useSessions.getState().setMeasureMode("t", true));
-    click(x, y);
-    expect(session().refA).toBe(expected);
-  });
-
-  it.each([
-    ["outside measure mode", false, 300],
-    ["above the first grid", true, 10],
-    ["in the gap between the overview and a row", true, 296],
-  ])("a click %s places nothing", async (_name, measureMode, y) => {
-    await render([variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })]);
-    act(() => useSessions.getState().setMeasureMode("t", measureMode));
-    click(100, y);
-    expect(session().refA).toBeNull();
-  });
-
-  it("a click in a row converts on that row's grid", async () => {
-    await render([variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })]);
-    act(() => useSessions.getState().setMeasureMode("t", true));
-    click(100, 450);
-    expect(session().refA).toBe(1000 + 200_000);
-  });
-
   it("a user zoom turns follow off; the chart's own jump does not count as one", async () => {
     await render([variable("a")]);
     act(() => useSessions.getState().setLive("t", true));
@@ -291,15 +198,6 @@ describe("LiveChart", () => {
     nextFrame();
     return points;
   }
-
-  it("thins a long window for drawing, finer inside the zoom range", async () => {
-    const points = await restoreLongRecording([0, 100_000]);
-    const drawn = drawnPoints();
-    expect(drawn.length).toBeLessThan(3000);
-    expect(drawn[0]).toEqual(points[0]);
-    expect(drawn.at(-1)).toEqual(points.at(-1));
-    expect(drawn.filter(([ts]) => ts <= 100_000).length).toBeGreaterThan(400);
-  });
 
   it("a cursor placed on a long recording is drawn at once, with the points already thinned", async () => {
     await restoreLongRecording([0, 999_990]);

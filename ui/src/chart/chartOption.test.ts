@@ -1,33 +1,19 @@
 import { describe, expect, it } from "vitest";
-import type { Measure, Point, Trace, Variable } from "../api/types";
+import type { Measure, Point, Variable } from "../api/types";
 import { buildChartOption, buildDataUpdate, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs, type DrawnBuffers } from "./chartOption";
 import { layoutGrids } from "./layout";
 import { findMarkersSeriesId } from "./findMarkers";
+import { chartInputs } from "../testing/chartInputs";
 
 const colors = { axis: "#a", split: "#b", tooltipBackground: "#c", tooltipBorder: "#d", tooltipText: "#e", pointer: "#f" };
 const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: `#${id}`, visible: true, ...extra });
-const trace = (variables: Variable[], gridLines?: number): Trace =>
-  ({ id: "t", name: "t", source: {} as Trace["source"], variables, gridLines }) as Trace;
 const measures: Measure[] = [
   { id: "temperature", name: "Temperature", builtin: true, units: [{ unit: "°C", min: -20, max: 120 }, { unit: "K", min: null, max: null }] },
   { id: "other", name: "Other", builtin: false, units: [{ unit: "°C", min: 0, max: 1 }, { unit: "bar", min: null, max: 10 }] },
 ];
 
-function inputsOf(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number): ChartInputs {
-  return {
-    trace: trace(variables, gridLines),
-    buffers: {},
-    live: false,
-    follow: true,
-    refA: null,
-    refB: null,
-    lastTs: null,
-    find: null,
-    windowMs: 60_000,
-    measures,
-    ...extra,
-  };
-}
+const inputsOf = (variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number) =>
+  chartInputs(variables, { measures, ...extra }, gridLines);
 
 function layoutOf(variables: Variable[]) {
   const visible = variables.filter((v) => v.visible);
@@ -186,7 +172,7 @@ describe("y axes", () => {
     ["the overview ignores the variables' overrides", [variable("a", { minOverride: 1, maxOverride: 2 })], undefined, { scale: true }],
   ])("overview: %s", (_name, variables, gridLines, expected) => {
     const axis = option(variables, {}, gridLines).yAxis[0];
-    const { min, max, scale, interval, splitNumber } = axis as Record<string, unknown>;
+    const { min, max, scale, interval, splitNumber } = axis;
     const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
     expect(defined).toEqual(expected);
   });
@@ -197,7 +183,7 @@ describe("y axes", () => {
     ["no unit and no override scales", {}, { scale: true }],
     ["own grid lines", { minOverride: 0, maxOverride: 10, gridLines: 4.6 }, { min: 0, max: 10, interval: 2 }],
   ])("row: %s", (_name, extra, expected) => {
-    const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0] as Record<string, unknown>;
+    const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0];
     const { min, max, scale, interval, splitNumber } = axis;
     const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
     expect(defined).toEqual(expected);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Variable } from "../api/types";
-import { lastValue, thresholdLevel, variableLabel, variableLevel } from "./levels";
+import { lastValue, levelTitle, thresholdLevel, variableLabel, variableLevel } from "./levels";
 
 const variable = (extra: Partial<Variable> = {}): Variable => ({ id: "v", name: "Temp", area: "overview", color: "#fff", visible: true, ...extra });
 
@@ -34,6 +34,15 @@ describe("variableLevel and lastValue", () => {
     const points = buffers as unknown as Record<string, [number, number | null][]>;
     expect(lastValue(points, v)).toBe(value);
     expect(variableLevel(points, v)).toBe(level);
+  });
+});
+
+describe("levelTitle", () => {
+  it.each([
+    ["warn", variable({ warnThreshold: 1e-7 }), "Above warn threshold (0.0000001)"],
+    ["crit", variable({ warnThreshold: 1, critThreshold: 2.5e21 }), "Above crit threshold (2500000000000000000000)"],
+  ] as const)("%s names its own threshold as a plain decimal", (level, at, title) => {
+    expect(levelTitle(at, level)).toBe(title);
   });
 });
 

@@ -1,5 +1,6 @@
 // Threshold levels and labels of graph variables, shared by every view that shows them.
 import type { Variable } from "../api/types";
+import { decimalText } from "../lib/format";
 import { variableKey } from "../lib/variableKey";
 import type { PointSeries } from "../stores/recording";
 
@@ -21,6 +22,16 @@ export function thresholdLevel(variable: Variable, value: number | null | undefi
   if (variable.critThreshold != null && value >= variable.critThreshold) return "crit";
   if (variable.warnThreshold != null && value >= variable.warnThreshold) return "warn";
   return null;
+}
+
+/** The threshold of the level a variable stands at; a level exists only with its threshold. */
+export function levelThreshold(variable: Variable, level: Level): number {
+  return (level === "crit" ? variable.critThreshold : variable.warnThreshold)!;
+}
+
+/** The title of a mark that shows a variable's level. */
+export function levelTitle(variable: Variable, level: Level): string {
+  return `Above ${level} threshold (${decimalText(levelThreshold(variable, level))})`;
 }
 
 export function variableLevel(buffers: Buffers, variable: Variable): Level | null {

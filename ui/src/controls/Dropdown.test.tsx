@@ -19,7 +19,14 @@ describe("list placement", () => {
     { name: "exactly enough room stays below", count: 3, top: 500, viewport: 616, expected: 530 },
     { name: "one pixel short opens above", count: 3, top: 501, viewport: 616, expected: 501 - 82 - 4 },
   ])("$name", ({ count, top, viewport = 768, expected }) => {
-    expect(placeList(button(top), count, viewport)).toEqual({ top: expected, left: 40, width: 120 });
+    expect(placeList(button(top), count, { width: 1100, height: viewport })).toMatchObject({ top: expected, left: 40 });
+  });
+
+  test.each([
+    { name: "grows up to the viewport's right edge, 8 px short of it", viewport: 1100, maxWidth: 1100 - 40 - 8 },
+    { name: "is never narrower than its button", viewport: 100, maxWidth: 120 },
+  ])("the list $name", ({ viewport, maxWidth }) => {
+    expect(placeList(button(100), 3, { width: viewport, height: 768 })).toMatchObject({ left: 40, minWidth: 120, maxWidth });
   });
 
   test.each([
@@ -146,13 +153,15 @@ describe("Dropdown", () => {
     expect(list()).toBeNull();
   });
 
-  test("scrolls: inside the list never closes; the button's container only after 250 ms", () => {
+  test("scrolls: inside the list or beside the button never close; the button's container only after 250 ms", () => {
     show("a");
     click(theButton());
     now += 300;
     scroll(list()!);
     expect(list()).not.toBeNull();
-    scroll(document.createElement("div"));
+    const beside = document.body.appendChild(document.createElement("div"));
+    scroll(beside);
+    beside.remove();
     expect(list()).not.toBeNull();
 
     click(theButton());

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { createPortal } from "react-dom";
+import { mergeClasses } from "../lib/classNames";
 import { placeList, scrollToShow, type ListPlacement } from "./dropdownPlacement";
 import { CheckIcon } from "./icons";
 
@@ -37,7 +38,7 @@ export function Dropdown<T>({ value, onValue, options, disabled = false, classNa
   const openList = () => {
     const button = buttonRef.current;
     if (!button) return;
-    const placement = placeList(button.getBoundingClientRect(), options.length, window.innerHeight);
+    const placement = placeList(button.getBoundingClientRect(), options.length, { width: window.innerWidth, height: window.innerHeight });
     setHighlight(Math.max(selectedIndex, 0));
     setOpen({ placement, openedAt: performance.now() });
   };
@@ -81,7 +82,7 @@ export function Dropdown<T>({ value, onValue, options, disabled = false, classNa
       <button
         ref={buttonRef}
         type="button"
-        className={`select truncate text-left ${className}`}
+        className={mergeClasses("select truncate text-left", className)}
         title={title}
         disabled={disabled}
         onClick={() => (open ? close() : openList())}
@@ -96,7 +97,7 @@ export function Dropdown<T>({ value, onValue, options, disabled = false, classNa
           <div
             ref={listRef}
             role="listbox"
-            className="fixed z-[60] max-h-56 overflow-y-auto rounded-[6px] border border-edge-strong bg-panel py-1 shadow-xl shadow-black/60"
+            className="fixed z-[60] max-h-56 w-max overflow-y-auto rounded-[6px] border border-edge-strong bg-panel py-1 shadow-xl shadow-black/60"
             style={open.placement}
           >
             {options.map((option, index) => (
@@ -104,9 +105,10 @@ export function Dropdown<T>({ value, onValue, options, disabled = false, classNa
                 key={index}
                 role="option"
                 aria-selected={index === selectedIndex}
-                className={`flex h-6 cursor-default items-center gap-2 px-2.5 text-xs ${
-                  index === highlight ? "bg-edge text-ink-bright" : "text-ink-soft"
-                }`}
+                className={mergeClasses(
+                  "flex h-6 cursor-default items-center gap-2 px-2.5 text-xs text-ink-soft",
+                  index === highlight && "bg-edge text-ink-bright",
+                )}
                 onMouseMove={() => index !== highlight && setHighlight(index)}
                 onMouseDown={(event) => event.preventDefault()}
                 onClick={() => choose(index)}

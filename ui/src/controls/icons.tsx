@@ -1,5 +1,6 @@
 // The page's icon set: inline glyphs on a 24-unit view box, drawn in the current text colour.
 import type { ReactNode } from "react";
+import { mergeClasses } from "../lib/classNames";
 
 export interface IconProps {
   size?: number;
@@ -38,7 +39,7 @@ function Glyph({ size = 14, className, strokeWidth = 2, children, filled = false
 /** Points down when open, right when folded. */
 export function ChevronIcon({ open, className = "" }: { open: boolean; className?: string }) {
   return (
-    <Glyph size={11} strokeWidth={2.5} className={`transition-transform ${open ? "" : "-rotate-90"} ${className}`}>
+    <Glyph size={11} strokeWidth={2.5} className={mergeClasses("transition-transform", !open && "-rotate-90", className)}>
       <path d="m6 9 6 6 6-6" />
     </Glyph>
   );

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { fitDialogSize, useResizableDialog } from "./useResizableDialog";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -27,38 +27,108 @@ describe("fitting a chosen size to the viewport", () => {
   });
 });
 
+type Hook = ReturnType<typeof useResizableDialog>;
+
+/** A dialog box of 700 × 500 with the hook, and the listeners the drag leaves on the box and the window. */
+function mountBox() {
+  const current: { hook?: Hook } = {};
+  function Box({ open }: { open: boolean }) {
+    current.hook = useResizableDialog(640, 480, open);
+    return <div ref={current.hook.ref} style={current.hook.style} />;
+  }
+  const host = document.createElement("div");
+  document.body.appendChild(host);
+  const root = createRoot(host);
+  act(() => root.render(<Box open />));
+  const box = host.firstChild as HTMLDivElement;
+  box.getBoundingClientRect = () => ({ width: 700, height: 500 }) as DOMRect;
+  let captured: number | null = null;
+  box.setPointerCapture = (id) => void (captured = id);
+  box.hasPointerCapture = (id) => captured === id;
+  box.releasePointerCapture = () => void (captured = null);
+
+  // Every listener added to the box or the window since mounting and not removed again.
+  const spies = [box, window].map((target) => ({ add: vi.spyOn(target, "addEventListener"), remove: vi.spyOn(target, "removeEventListener") }));
+  const listening = () =>
+    spies.flatMap(({ add, remove }) =>
+      add.mock.calls
+        .filter(([type, listener]) => !remove.mock.calls.some(([removed, handler]) => removed === type && handler === listener))
+        .map(([type]) => type),
+    );
+  return {
+    hook: () => current.hook!,
+    box,
+    captured: () => captured,
+    listening,
+    show: (open: boolean) => act(() => root.render(<Box open={open} />)),
+    unmount: () => {
+      act(() => root.unmount());
+      vi.restoreAllMocks();
+    },
+  };
+}
+
+const pointer = (type: string, x: number, y: number, { buttons = 1, pointerId = 1 } = {}) =>
+  Object.assign(new MouseEvent(type, { clientX: x, clientY: y, buttons, bubbles: true, cancelable: true }), { pointerId });
+
 describe("useResizableDialog", () => {
   test("a grip drag sizes the box above its minimum, and reopening fits the size to the viewport", () => {
-    let hook!: ReturnType<typeof useResizableDialog>;
-    function Box({ open }: { open: boolean }) {
-      hook = useResizableDialog(640, 480, open);
-      return <div ref={hook.ref} style={hook.style} />;
-    }
-    const host = document.createElement("div");
-    document.body.appendChild(host);
-    const root = createRoot(host);
-    act(() => root.render(<Box open />));
-    const box = host.firstChild as HTMLDivElement;
-    box.getBoundingClientRect = () => ({ width: 700, height: 500 }) as DOMRect;
-    box.setPointerCapture = () => {};
-    box.hasPointerCapture = () => true;
-    box.releasePointerCapture = () => {};
-    expect(hook.sized).toBe(false);
+    const dialog = mountBox();
+    const { box } = dialog;
+    expect(dialog.hook().sized).toBe(false);
 
-    const pointer = (type: string, x: number, y: number) =>
-      Object.assign(new MouseEvent(type, { clientX: x, clientY: y, bubbles: true, cancelable: true }), { pointerId: 1 });
-    act(() => hook.onGripPointerDown(pointer("pointerdown", 100, 100) as unknown as React.PointerEvent));
+    act(() => dialog.hook().onGripPointerDown(pointer("pointerdown", 100, 100) as unknown as React.PointerEvent));
     act(() => void box.dispatchEvent(pointer("pointermove", 300.5, 0)));
-    expect(hook.style).toEqual({ width: 900.5, height: 480 });
-    act(() => void box.dispatchEvent(pointer("pointerup", 300, 0)));
+    expect(dialog.hook().style).toEqual({ width: 900.5, height: 480 });
+    act(() => void box.dispatchEvent(pointer("pointerup", 300, 0, { buttons: 0 })));
     act(() => void box.dispatchEvent(pointer("pointermove", 0, 0)));
-    expect(hook.style).toEqual({ width: 900.5, height: 480 });
+    expect(dialog.hook().style).toEqual({ width: 900.5, height: 480 });
 
     Object.assign(window, { innerWidth: 800, innerHeight: 700 });
-    act(() => root.render(<Box open={false} />));
-    act(() => root.render(<Box open />));
-    expect(hook.sized).toBe(true);
-    expect(hook.style).toEqual({ width: 752, height: 480 });
-    act(() => root.unmount());
+    dialog.show(false);
+    dialog.show(true);
+    expect(dialog.hook().sized).toBe(true);
+    expect(dialog.hook().style).toEqual({ width: 752, height: 480 });
+    dialog.unmount();
+  });
+
+  // Each way a drag can end without its release: afterwards the box no longer follows
+  // a held pointer, and no listener of the drag is left.
+  test.each<{ name: string; end: (box: HTMLDivElement) => void }>([
+    { name: "the release", end: (box) => box.dispatchEvent(pointer("pointerup", 250, 150, { buttons: 0 })) },
+    { name: "a cancelled pointer", end: (box) => box.dispatchEvent(pointer("pointercancel", 250, 150, { buttons: 0 })) },
+    { name: "a lost capture", end: (box) => box.dispatchEvent(pointer("lostpointercapture", 250, 150)) },
+    { name: "a move with no button held", end: (box) => box.dispatchEvent(pointer("pointermove", 400, 400, { buttons: 0 })) },
+    { name: "the window losing the focus", end: () => window.dispatchEvent(new Event("blur")) },
+  ])("$name ends the drag", ({ end }) => {
+    const dialog = mountBox();
+    const { box } = dialog;
+    act(() => dialog.hook().onGripPointerDown(pointer("pointerdown", 100, 100) as unknown as React.PointerEvent));
+    act(() => void box.dispatchEvent(pointer("pointermove", 250, 150)));
+    expect(dialog.hook().style).toEqual({ width: 850, height: 550 });
+
+    act(() => end(box));
+    act(() => void box.dispatchEvent(pointer("pointermove", 500, 500)));
+    expect(dialog.hook().style).toEqual({ width: 850, height: 550 });
+    expect(dialog.captured()).toBeNull();
+    expect(dialog.listening()).toEqual([]);
+    dialog.unmount();
+  });
+
+  test("another pointer neither moves nor ends the drag; closing the dialog ends it", () => {
+    const dialog = mountBox();
+    const { box } = dialog;
+    act(() => dialog.hook().onGripPointerDown(pointer("pointerdown", 100, 100) as unknown as React.PointerEvent));
+    act(() => void box.dispatchEvent(pointer("pointermove", 500, 500, { pointerId: 2 })));
+    act(() => void box.dispatchEvent(pointer("pointerup", 500, 500, { pointerId: 2, buttons: 0 })));
+    expect(dialog.hook().sized).toBe(false);
+    act(() => void box.dispatchEvent(pointer("pointermove", 250, 150)));
+    expect(dialog.hook().style).toEqual({ width: 850, height: 550 });
+
+    dialog.show(false);
+    expect(dialog.listening()).toEqual([]);
+    act(() => void box.dispatchEvent(pointer("pointermove", 500, 500)));
+    expect(dialog.hook().style).toEqual({ width: 850, height: 550 });
+    dialog.unmount();
   });
 });

@@ -5,6 +5,9 @@ export interface DialogSize {
   height: number;
 }
 
+// The drag's pointer released, cancelled or no longer captured by the box.
+const pointerEndings = ["pointerup", "pointercancel", "lostpointercapture"] as const;
+
 // Room left around a dialog box by its centring overlay (24 px on each side).
 const viewportMargin = 48;
 
@@ -26,29 +29,45 @@ export function useResizableDialog(minWidth: number, minHeight: number, open: bo
     setSize((chosen) => chosen && fitDialogSize(chosen, { width: minWidth, height: minHeight }, viewport));
   }, [open, minWidth, minHeight]);
 
+  // The drag in progress. Its release may never come (another window takes the focus, the
+  // pointer is cancelled or loses its capture), so any of these ends it too: the box must
+  // never follow a pointer that no longer drags.
+  const endDrag = useRef<(() => void) | null>(null);
+  // A dialog that closes or goes away ends its drag.
+  useEffect(() => () => endDrag.current?.(), [open]);
+
   const onGripPointerDown = useCallback(
     (event: ReactPointerEvent) => {
       const box = ref.current;
       if (!box) return;
       event.preventDefault();
       event.stopPropagation();
+      endDrag.current?.();
       const start = box.getBoundingClientRect();
-      const pressX = event.clientX;
-      const pressY = event.clientY;
-      box.setPointerCapture(event.pointerId);
+      const { pointerId, clientX: pressX, clientY: pressY } = event;
 
-      const onMove = (move: PointerEvent) =>
+      const onMove = (move: PointerEvent) => {
+        if (move.pointerId !== pointerId) return;
+        if (move.buttons === 0) return end();
         setSize({
           width: Math.max(minWidth, start.width + move.clientX - pressX),
           height: Math.max(minHeight, start.height + move.clientY - pressY),
         });
-      const onRelease = (release: PointerEvent) => {
-        if (box.hasPointerCapture(release.pointerId)) box.releasePointerCapture(release.pointerId);
-        box.removeEventListener("pointermove", onMove);
-        box.removeEventListener("pointerup", onRelease);
       };
+      const onPointerEnd = (ending: PointerEvent) => ending.pointerId === pointerId && end();
+      const end = () => {
+        endDrag.current = null;
+        box.removeEventListener("pointermove", onMove);
+        for (const type of pointerEndings) box.removeEventListener(type, onPointerEnd);
+        window.removeEventListener("blur", end);
+        if (box.hasPointerCapture(pointerId)) box.releasePointerCapture(pointerId);
+      };
+
+      box.setPointerCapture(pointerId);
       box.addEventListener("pointermove", onMove);
-      box.addEventListener("pointerup", onRelease);
+      for (const type of pointerEndings) box.addEventListener(type, onPointerEnd);
+      window.addEventListener("blur", end);
+      endDrag.current = end;
     },
     [minWidth, minHeight],
   );

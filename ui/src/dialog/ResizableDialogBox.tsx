@@ -1,5 +1,6 @@
 import type { CSSProperties, ReactNode } from "react";
 import { useResizableDialog } from "../controls/useResizableDialog";
+import { mergeClasses } from "../lib/classNames";
 import { DialogResizeGrip } from "./DialogResizeGrip";
 import { ModalBackdrop } from "./ModalBackdrop";
 
@@ -33,7 +34,7 @@ export function ResizableDialogBox({
         role="dialog"
         aria-modal="true"
         aria-label={label}
-        className={`relative flex overflow-hidden rounded-lg border border-edge-strong bg-panel shadow-2xl ${className}`}
+        className={mergeClasses("relative flex overflow-hidden rounded-lg border border-edge-strong bg-panel shadow-2xl", className)}
         style={resizable.sized ? resizable.style : initialSize}
       >
         {children}

@@ -1,5 +1,6 @@
 // The moments at which a signal starts to satisfy a comparison, and how their values read.
 import type { Point } from "../api/types";
+import { decimalText } from "../lib/format";
 import { readerOf, type PointSeries } from "../stores/recording";
 import type { FindOp, FindResult } from "../stores/sessions";
 
@@ -40,8 +41,7 @@ export function findEvents(points: PointSeries, op: FindOp, limit: number): Poin
 /** An integer as it is, anything else to 6 significant digits without trailing zeros; "—" for no value. */
 export function formatEventValue(value: number | null): string {
   if (value === null || !Number.isFinite(value)) return "—";
-  if (Number.isInteger(value)) return String(value);
-  return String(Number(value.toPrecision(6)));
+  return decimalText(Number.isInteger(value) ? value : Number(value.toPrecision(6)));
 }
 
 export type SearchOutcome = { message: string } | { result: FindResult | null; message: string };

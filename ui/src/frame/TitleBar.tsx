@@ -1,3 +1,4 @@
+import { mergeClasses } from "../lib/classNames";
 import { majorMinor } from "../lib/format";
 import { appWindow } from "../shell";
 import { useAppInfo } from "../stores/appInfo";
@@ -22,7 +23,7 @@ export function TitleBar({ onSettings, updateAvailable, sidebarVisible, onToggle
     <div data-drag-region className="relative flex h-9 shrink-0 items-center rounded-md border border-edge bg-panel select-none">
       <button
         type="button"
-        className={`${barButton} ${sidebarVisible ? "text-ink-bright" : "text-ink-faint"}`}
+        className={mergeClasses(barButton, sidebarVisible ? "text-ink-bright" : "text-ink-faint")}
         aria-label={sidebarVisible ? "Hide sidebar" : "Show sidebar"}
         title={sidebarVisible ? "Hide the left sidebar" : "Show the left sidebar"}
         onClick={onToggleSidebar}
@@ -51,15 +52,15 @@ export function TitleBar({ onSettings, updateAvailable, sidebarVisible, onToggle
         </span>
         {version && <span className="text-xs font-normal text-ink-faint">v{majorMinor(version)}</span>}
       </div>
-      <button type="button" className={barButton} aria-label="Minimize" title="Minimize" onClick={() => appWindow.minimize().catch(() => {})}>
+      <button type="button" className={barButton} aria-label="Minimize" title="Minimize" onClick={() => void appWindow.minimize().catch(() => {})}>
         <MinimizeIcon />
       </button>
       <button
         type="button"
-        className={`${barButton} rounded-r-md hover:bg-rose-600 hover:text-white`}
+        className={mergeClasses(barButton, "rounded-r-md hover:bg-rose-600 hover:text-white")}
         aria-label="Close"
         title="Close"
-        onClick={() => appWindow.close().catch(() => {})}
+        onClick={() => void appWindow.close().catch(() => {})}
       >
         <CrossIcon />
       </button>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatClock, formatDelta, majorMinor, parseNumber } from "./format";
+import { decimalText, formatClock, formatDelta, majorMinor, parseNumber } from "./format";
 
 describe("formatClock", () => {
   it.each([
@@ -22,6 +22,24 @@ describe("formatDelta", () => {
     [0.4, "0 ms"],
   ])("%d gives %s", (ms, expected) => {
     expect(formatDelta(ms)).toBe(expected);
+  });
+});
+
+describe("decimalText", () => {
+  it.each([
+    [72, "72"],
+    [0.1 + 0.2, "0.30000000000000004"],
+    [0.000001, "0.000001"],
+    [1e-7, "0.0000001"],
+    [1.234567e-7, "0.0000001234567"],
+    [-2.5e-9, "-0.0000000025"],
+    [5e-324, `0.${"0".repeat(323)}5`],
+    [1e21, "1000000000000000000000"],
+    [-1.5e22, "-15000000000000000000000"],
+    [Number.MAX_VALUE, `17976931348623157${"0".repeat(292)}`],
+  ])("%s is written in full", (value, expected) => {
+    expect(decimalText(value)).toBe(expected);
+    expect(Number(decimalText(value))).toBe(value);
   });
 });
 

@@ -18,7 +18,7 @@ export function keepUnchanged<T>(previous: unknown, next: T): T {
   if (Object.is(previous, next)) return previous as T;
   if (Array.isArray(next)) {
     if (!Array.isArray(previous)) return next;
-    const kept = next.map((item, i) => keepUnchanged(earlierItem(previous, item, i), item));
+    const kept = next.map((item: unknown, i) => keepUnchanged(earlierItem(previous, item, i), item));
     const same = kept.length === previous.length && kept.every((item, i) => item === previous[i]);
     return (same ? previous : kept) as T;
   }

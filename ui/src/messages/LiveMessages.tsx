@@ -51,7 +51,7 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
   useEffect(() => () => cancelAnimationFrame(scrollPending.current ?? 0), []);
 
   return (
-    <section className="mt-2 flex flex-col gap-1.5" aria-label="Live messages">
+    <section className="flex flex-col gap-1.5" aria-label="Live messages">
       <div className="flex items-center gap-2 text-[11px]">
         <span className="font-semibold tracking-wide text-ink-soft uppercase">Live messages</span>
         {live ? (

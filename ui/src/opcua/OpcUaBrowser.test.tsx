@@ -48,7 +48,7 @@ describe("OpcUaBrowser", () => {
   it("shows only the latest of two overlapping browses, and not the earlier one's error", async () => {
     open();
     await answer(0, [node("ns=1;s=A", "A"), node("ns=1;s=B", "B")]);
-    act(() => row("A").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    act(() => void row("A").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
     const root = [...doc().querySelectorAll<HTMLButtonElement>("nav button")].find((button) => button.textContent === "Root")!;
     act(() => root.click());
     expect(browses.map((browse) => browse.parentNodeId)).toEqual(["ns=0;i=84", "ns=1;s=A", "ns=0;i=84"]);
@@ -69,7 +69,7 @@ describe("OpcUaBrowser", () => {
   it("reopens at the stored path of the endpoint while the setting is on", async () => {
     open();
     await answer(0, [node("ns=0;i=85", "Objects")]);
-    act(() => row("Objects").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    act(() => void row("Objects").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
     await answer(1, [node("ns=0;i=2253", "Server")]);
     view.render(null);
     open();
@@ -90,7 +90,7 @@ describe("OpcUaBrowser", () => {
     open();
     expect(browses[0].parentNodeId).toBe("ns=0;i=84");
     await answer(0, [node("ns=0;i=86", "Types")]);
-    act(() => row("Types").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    act(() => void row("Types").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
     expect(localStorage.getItem(browsePathsKey)).toBe(stored);
   });
 
@@ -102,7 +102,7 @@ describe("OpcUaBrowser", () => {
     act(() => row("Objects").click());
     expect(use.disabled).toBe(false);
     expect(text()).toContain("selected: ns=0;i=85");
-    act(() => row("Objects").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    act(() => void row("Objects").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
     expect(use.disabled).toBe(true);
   });
 });

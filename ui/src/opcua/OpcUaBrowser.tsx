@@ -13,6 +13,12 @@ interface OpcUaBrowserProps {
 
 const cell = "truncate px-2 py-1";
 
+// Name takes the width the other columns leave. The table is never narrower than those
+// columns plus Name's minimum: a fixed table layout ignores a column's own minimum.
+const nameMinWidth = 180;
+const otherColumnWidths = [160, 184, 96, 96]; // Browse name, Node id, Class, Data type
+const tableMinWidth = nameMinWidth + otherColumnWidths.reduce((sum, width) => sum + width, 0);
+
 /** Walks an OPC UA server's address space and hands back the node id the user picks. */
 export function OpcUaBrowser({ endpoint, onClose, onSelect }: OpcUaBrowserProps) {
   const retain = useSettings((state) => state.retainOpcUaLocation);
@@ -21,10 +27,11 @@ export function OpcUaBrowser({ endpoint, onClose, onSelect }: OpcUaBrowserProps)
   const [path, setPath] = useState<BrowseStep[]>(() => (retain && storedPath(localStorage, endpoint)) || freshPath());
   const { listing, busy, error, selected, setSelected, browse } = useNodeBrowse();
 
+  // Only the opening browses by itself; later browses follow the user's actions.
+  const [opening] = useState(() => ({ endpoint, nodeId: path[path.length - 1].id }));
   useEffect(() => {
-    browse(endpoint, path[path.length - 1].id);
-    // Only the opening browses by itself; later browses follow the user's actions.
-  }, []);
+    browse(opening.endpoint, opening.nodeId);
+  }, [browse, opening]);
 
   useEffect(() => {
     if (retain) storePath(localStorage, browsedEndpoint, path);
@@ -80,13 +87,12 @@ export function OpcUaBrowser({ endpoint, onClose, onSelect }: OpcUaBrowserProps)
           <span className="ml-auto text-ink-faint">nodes with + have children — double-click to drill in</span>
         </nav>
         <div className="mx-4 min-h-0 flex-1 overflow-auto rounded-md border border-edge">
-          <table className="w-full min-w-[640px] table-fixed text-left text-xs">
+          <table className="w-full table-fixed text-left text-xs" style={{ minWidth: tableMinWidth }}>
             <colgroup>
-              <col style={{ minWidth: 180 }} />
-              <col style={{ width: 208 }} />
-              <col style={{ width: 192 }} />
-              <col style={{ width: 88 }} />
-              <col style={{ width: 96 }} />
+              <col />
+              {otherColumnWidths.map((width, index) => (
+                <col key={index} style={{ width }} />
+              ))}
             </colgroup>
             <thead className="sticky top-0 bg-panel text-ink-faint">
               <tr>

@@ -17,7 +17,10 @@ const openDepthLimit = 3;
 
 const isContainer = (value: unknown): value is object => value !== null && typeof value === "object";
 
-function leafText(value: unknown): string {
+// A parsed telegram's leaves: what is not a container is a text, a number, a boolean or null.
+type JsonLeaf = string | number | boolean | null;
+
+function leafText(value: JsonLeaf): string {
   if (value === null) return "null";
   return String(value);
 }
@@ -38,7 +41,7 @@ export function JsonTree({ label, value, path, depth, used, onAdd }: JsonTreePro
       <div className="flex items-center gap-2 py-px" style={indent(depth)}>
         <span className={bright ? "text-ink" : "text-ink-faint"}>
           {prefix}
-          {leafText(value)}
+          {leafText(value as JsonLeaf)}
         </span>
         {addable &&
           (used.includes(path) ? (

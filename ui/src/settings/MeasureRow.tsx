@@ -9,7 +9,7 @@ export function MeasureRow({ measure, onEdit, onDelete }: { measure: Measure; on
         <div className="flex items-center gap-2">
           <span className="truncate text-sm text-ink-bright">{measure.name}</span>
           {measure.builtin && (
-            <span className="rounded bg-edge px-1.5 py-px text-[10px] text-ink-dim uppercase">standard</span>
+            <span className="rounded bg-edge px-1.5 py-px text-[10px] text-ink-dim">standard</span>
           )}
         </div>
         <div className="mt-1 flex flex-wrap gap-1">

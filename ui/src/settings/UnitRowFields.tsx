@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { MaxIcon, MinIcon, RulerIcon } from "../controls/icons";
-import { IconField } from "./IconField";
+import { IconTextInput } from "./IconTextInput";
 import type { UnitRow } from "./measureList";
 
 const fields: { key: keyof UnitRow; icon: ReactNode; label: string; placeholder: string }[] = [
@@ -26,7 +26,7 @@ export function UnitRowFields({
   return (
     <>
       {fields.map(({ key, icon, label, placeholder }) => (
-        <IconField
+        <IconTextInput
           key={key}
           icon={icon}
           label={`${label} ${index + 1}`}

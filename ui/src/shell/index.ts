@@ -21,7 +21,7 @@ type ScriptHandler = { postMessage(message: unknown): Promise<unknown> };
 function shellHandler(): ScriptHandler {
   const handler = (window as unknown as { webkit?: { messageHandlers?: { kqx?: ScriptHandler } } }).webkit
     ?.messageHandlers?.kqx;
-  if (!handler) throw "the application shell is not available";
+  if (!handler) throw new Error("the application shell is not available");
   return handler;
 }
 
@@ -181,7 +181,7 @@ export const dialog = {
     multiple?: boolean;
     directory?: boolean;
     defaultPath?: string;
-  }) => shellCall<string | null>("dialog|open", options),
+  }) => shellCall<string | string[] | null>("dialog|open", options),
   save: (options: { title?: string; filters?: FileFilter[]; defaultPath?: string }) =>
     shellCall<string | null>("dialog|save", options),
   message: (text: string) => shellCall<boolean>("dialog|message", { message: text, kind: "info" }).then(() => {}),

@@ -25,7 +25,8 @@ export function ProjectEntry({
         }`}
         onClick={onOpen}
         onKeyDown={(event) => {
-          if (event.key === "Enter") onOpen();
+          // A key on the delete control bubbles here too; only the entry's own Enter opens it.
+          if (event.key === "Enter" && event.target === event.currentTarget) onOpen();
         }}
       >
         <div className="flex items-center gap-2">

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act } from "react";
+import { act, Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Project, SourceConfig, Trace } from "../api/types";
 import { callsOf, dialog, handle, resetShell } from "../testing/fakeShell";
@@ -60,6 +60,41 @@ describe("deleting", () => {
     expect(useProjects.getState().current === null).toBe(answer);
   });
 
+  // A key on a button reaches the entry around it first, then the browser turns it into a click.
+  const pressKey = (key: string) => async (target: HTMLElement) => {
+    await act(async () => {
+      target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+      target.dispatchEvent(new KeyboardEvent("keyup", { key, bubbles: true }));
+      target.click();
+    });
+  };
+  it.each([
+    ["a click", (target: HTMLElement) => click(target)],
+    ["Enter", pressKey("Enter")],
+    ["Space", pressKey(" ")],
+  ])("%s on a project's delete control asks without opening the project", async (_how, activate) => {
+    open(plant([trace("t1", "Line 1")]));
+    useProjects.setState({ projects: [projectSummary({ ...plant([]), id: "p2", name: "Plant B" })], current: null });
+    handle("load_project", () => plant([trace("t1", "Line 1")]));
+    await show();
+    await activate(button("Delete Plant B")!);
+    await settle();
+    expect(dialog.ask).toHaveBeenCalledWith('Delete project "Plant B"?');
+    expect(callsOf("load_project")).toEqual([]);
+    expect(useProjects.getState().current).toBeNull();
+  });
+
+  it("Enter on a project's entry opens it", async () => {
+    open(plant([trace("t1", "Line 1")]));
+    useProjects.setState({ current: null });
+    handle("load_project", () => plant([trace("t1", "Line 1")]));
+    await show();
+    const entry = container().querySelector<HTMLElement>('[role="button"]')!;
+    await act(async () => void entry.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await settle();
+    expect(callsOf("load_project")).toHaveLength(1);
+  });
+
   it("the only trace of a project asks nothing and stays", async () => {
     open(plant([trace("t1", "Line 1")]));
     await show();
@@ -79,6 +114,13 @@ describe("deleting", () => {
     expect(useProjects.getState().current?.traces.map((t) => t.id)).toEqual(["t1"]);
     expect(useProjects.getState().selectedTraceId).toBeNull();
   });
+
+  it("a trace's delete button turns only rose on hover", async () => {
+    open(plant([trace("t1", "Line 1")]));
+    await show();
+    const hoverColours = [...button("Delete Line 1")!.classList].filter((name) => /^hover:!?text-/.test(name));
+    expect(hoverColours).toEqual(["hover:text-rose-400"]);
+  });
 });
 
 describe("folding and live dots", () => {
@@ -93,16 +135,22 @@ describe("folding and live dots", () => {
   it("the tree redraws when a live flag changes, not when a batch arrives", async () => {
     open(plant([trace("t1", "Line 1")]));
     useSessions.setState({ sessions: { t1: { ...sessionDefaults, live: true } } });
-    await show();
+    let renders = 0;
+    view = await render(
+      <Profiler id="tree" onRender={() => renders++}>
+        <ProjectTree />
+      </Profiler>,
+    );
     const dot = () => container().querySelector("li span.rounded-full")!.className;
     expect(dot()).toContain("bg-emerald-400");
-    const before = container().innerHTML;
+    const before = renders;
     await act(async () => useSessions.getState().setLive("t1", true));
     await act(async () =>
       useSessions.setState((state) => ({ sessions: { t1: { ...state.sessions.t1, lastTs: 5 } } })),
     );
-    expect(container().innerHTML).toBe(before);
+    expect(renders).toBe(before);
     await act(async () => useSessions.getState().setLive("t1", false));
+    expect(renders).toBe(before + 1);
     expect(dot()).toContain("bg-ink-ghost");
   });
 });

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import type { Trace } from "../api/types";
 import { CopyIcon, PencilIcon, TrashIcon } from "../controls/icons";
+import { mergeClasses } from "../lib/classNames";
 
 const iconButton =
   "rounded p-0.5 text-ink-faint opacity-0 group-hover:opacity-100 focus:opacity-100 hover:text-ink";
@@ -70,7 +71,7 @@ export function TraceRow({
       </button>
       <button
         type="button"
-        className={`${iconButton} hover:!text-rose-400`}
+        className={mergeClasses(iconButton, "hover:text-rose-400")}
         title="Delete"
         aria-label={`Delete ${trace.name}`}
         onClick={stop(onDelete)}

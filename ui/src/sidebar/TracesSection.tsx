@@ -20,7 +20,7 @@ export function TracesSection({ project }: { project: Project }) {
     // The only trace stays: a project always has one to show.
     if (useProjects.getState().current?.traces.length === 1) return;
     if (await dialog.ask(deleteTraceQuestion(name)).catch(() => false)) {
-      await useProjects.getState().deleteTrace(traceId);
+      useProjects.getState().deleteTrace(traceId);
     }
   };
 

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { Trace } from "../api/types";
 import { useVariableLevels } from "../chart/useVariableLevels";
 import { ChevronIcon } from "../controls/icons";
@@ -19,10 +19,15 @@ export function VariablesPanel({ trace }: { trace: Trace }) {
   const [unfolded, setUnfolded] = useState(true);
   const [dialogOpen, setDialogOpen] = useState(false);
 
-  // The dialog that was open when the program closed opens again for its trace.
+  // The dialog that was open when the program closed opens again for its trace: once the
+  // settings are loaded and whenever a trace becomes the panel's. Not when the stored id comes
+  // back later, as it does when saving the close failed: the user's close stands.
+  const reopenCheckedFor = useRef<string | null>(null);
   useEffect(() => {
-    if (loaded && !dialogOpen && lastConfigTraceId === trace.id) setDialogOpen(true);
-  }, [loaded, dialogOpen, lastConfigTraceId, trace.id]);
+    if (!loaded || reopenCheckedFor.current === trace.id) return;
+    reopenCheckedFor.current = trace.id;
+    if (lastConfigTraceId === trace.id) setDialogOpen(true);
+  }, [loaded, lastConfigTraceId, trace.id]);
 
   // While open, the remembered id follows the current trace.
   useEffect(() => {

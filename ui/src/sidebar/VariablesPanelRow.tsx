@@ -1,5 +1,5 @@
 import type { Variable } from "../api/types";
-import { levelColors, type Level } from "../chart/levels";
+import { levelColors, levelTitle, type Level } from "../chart/levels";
 import { IconButton } from "../dialog/IconButton";
 import { AreaToggle } from "../variables/AreaToggle";
 import { ColorSwatch } from "../variables/ColorSwatch";
@@ -17,7 +17,7 @@ export function VariablesPanelRow({ variable, level, patch }: { variable: Variab
         <span
           className="h-2 w-2 shrink-0 rounded-full"
           style={{ backgroundColor: levelColor, boxShadow: `0 0 6px ${levelColor}` }}
-          title={`Above ${level} threshold (${level === "crit" ? variable.critThreshold : variable.warnThreshold})`}
+          title={levelTitle(variable, level)}
         />
       )}
       <ColorSwatch color={variable.color} size={16} title="Variable color" onColor={(color) => write({ color })} />
@@ -28,9 +28,9 @@ export function VariablesPanelRow({ variable, level, patch }: { variable: Variab
         className="w-12 shrink-0 truncate text-right text-ink-faint"
         title={variable.measureId ? "Unit (from the assigned measure)" : "No measure assigned"}
       >
-        {variable.unit ?? "—"}
+        {variable.unit || "—"}
       </span>
-      <AreaToggle area={variable.area} className={`${toggle} ${variable.area === "perRow" ? "" : "text-ink-faint"}`} onArea={(area) => write({ area })} />
+      <AreaToggle area={variable.area} className={`${toggle} text-ink-faint`} onArea={(area) => write({ area })} />
       <IconButton
         className={`${toggle} ${variable.visible ? "text-brand" : "text-ink-faint"}`}
         title={variable.visible ? "Hide variable" : "Show variable"}

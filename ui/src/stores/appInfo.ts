@@ -6,7 +6,7 @@ import type { AppInfo } from "../api/types";
 export interface AppInfoState {
   info: AppInfo | null;
   loaded: boolean;
-  load(): Promise<void>;
+  load: () => Promise<void>;
 }
 
 export const useAppInfo = create<AppInfoState>()((set, get) => ({

@@ -7,10 +7,10 @@ export interface MeasuresState {
   measures: Measure[];
   error: string | null;
   initialized: boolean;
-  refresh(): Promise<void>;
-  create(draft: MeasureDraft): Promise<Measure | null>;
-  update(measure: Measure): Promise<boolean>;
-  remove(id: string): Promise<boolean>;
+  refresh: () => Promise<void>;
+  create: (draft: MeasureDraft) => Promise<Measure | null>;
+  update: (measure: Measure) => Promise<boolean>;
+  remove: (id: string) => Promise<boolean>;
 }
 
 export const useMeasures = create<MeasuresState>()((set) => {

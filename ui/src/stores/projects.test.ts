@@ -27,7 +27,7 @@ function fakeCore(...projects: Project[]) {
   disk = new Map(projects.map((p) => [p.id, p]));
   clock = 100;
   handle("list_projects", () => [...disk.values()].map(projectSummary));
-  handle("load_project", ({ id }) => disk.get(id as string) ?? Promise.reject({ Other: `project ${id} not found or unreadable: gone` }));
+  handle("load_project", ({ id }) => disk.get(id as string) ?? Promise.reject({ Other: `project ${id as string} not found or unreadable: gone` }));
   handle("save_project", ({ project: sent }) => {
     const saved = { ...(sent as Project), updatedAt: ++clock };
     disk.set(saved.id, saved);
@@ -266,7 +266,7 @@ describe("traces", () => {
   ])("deleteTrace of %s", async (_name, deleted, expected) => {
     await open(project("p", [trace("a"), trace("b"), trace("c")]), "a");
     useSessions.getState().setLive(deleted, true);
-    await store().deleteTrace(deleted);
+    store().deleteTrace(deleted);
     expect(store().selectedTraceId).toBe(expected);
     expect(useSessions.getState().sessions[deleted]).toBeUndefined();
     expect(callsOf("stop_stream")).toEqual([{ traceId: deleted }]);
@@ -278,7 +278,7 @@ describe("traces", () => {
     await open(project("p", [trace("a"), trace("b")]));
     handle("stop_stream", () => Promise.reject({ Other: "x" }));
     handle("delete_trace_data", () => Promise.reject({ Io: "y" }));
-    await store().deleteTrace("b");
+    store().deleteTrace("b");
     await vi.waitFor(() => expect(store().current!.traces).toHaveLength(1));
     expect(store().error).toBeNull();
   });

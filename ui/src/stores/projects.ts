@@ -26,19 +26,20 @@ export interface ProjectsState {
   selectedTraceId: string | null;
   error: string | null;
   initialized: boolean;
-  refresh(): Promise<void>;
-  create(name: string, description?: string): Promise<void>;
-  select(projectId: string, traceId?: string | null): Promise<void>;
-  remove(projectId: string): Promise<void>;
-  updateCurrent(change: ProjectChange): Promise<void>;
-  selectTrace(traceId: string): void;
-  addTrace(): Promise<void>;
-  cloneTrace(traceId: string): Promise<void>;
-  renameTrace(traceId: string, name: string): Promise<void>;
-  deleteTrace(traceId: string): Promise<void>;
-  addVariable(traceId: string): Promise<void>;
-  cloneVariable(traceId: string, variableId: string): Promise<void>;
-  dismissError(): void;
+  refresh: () => Promise<void>;
+  create: (name: string, description?: string) => Promise<void>;
+  select: (projectId: string, traceId?: string | null) => Promise<void>;
+  remove: (projectId: string) => Promise<void>;
+  /** Resolves with whether the change was saved, like the actions that end in it. */
+  updateCurrent: (change: ProjectChange) => Promise<boolean>;
+  selectTrace: (traceId: string) => void;
+  addTrace: () => Promise<void>;
+  cloneTrace: (traceId: string) => Promise<boolean>;
+  renameTrace: (traceId: string, name: string) => Promise<boolean>;
+  deleteTrace: (traceId: string) => void;
+  addVariable: (traceId: string) => Promise<boolean>;
+  cloneVariable: (traceId: string, variableId: string) => Promise<boolean>;
+  dismissError: () => void;
 }
 
 export function projectSummary(project: Project): ProjectSummary {
@@ -93,7 +94,7 @@ export const useProjects = create<ProjectsState>()((set, get) => {
 
   // Edits are saved one after another, each applied to the answer of the
   // previous save, so two quick edits never undo each other.
-  let saveQueue: Promise<void> = Promise.resolve();
+  let saveQueue: Promise<unknown> = Promise.resolve();
   let lastSaved: Project | null = null;
 
   /** A queued edit of a project deleted meanwhile must not write it back. */
@@ -124,12 +125,14 @@ export const useProjects = create<ProjectsState>()((set, get) => {
     return open;
   }
 
-  async function save(target: Project, change: ProjectChange): Promise<void> {
-    if (isDeleted(target.id)) return;
+  async function save(target: Project, change: ProjectChange): Promise<boolean> {
+    if (isDeleted(target.id)) return false;
     try {
       takeAnswer(await commandApi.saveProject(change(latestVersionOf(target))));
+      return true;
     } catch (reason) {
       fail(reason);
+      return false;
     }
   }
 
@@ -143,11 +146,12 @@ export const useProjects = create<ProjectsState>()((set, get) => {
     }
   }
 
-  const updateCurrent = (change: ProjectChange): Promise<void> => {
+  const updateCurrent = (change: ProjectChange): Promise<boolean> => {
     const target = get().current;
-    if (!target) return Promise.resolve();
-    saveQueue = saveQueue.then(() => save(target, change));
-    return saveQueue;
+    if (!target) return Promise.resolve(false);
+    const saved = saveQueue.then(() => save(target, change));
+    saveQueue = saved;
+    return saved;
   };
 
   return {
@@ -223,14 +227,15 @@ export const useProjects = create<ProjectsState>()((set, get) => {
       const { current } = get();
       if (!current) return Promise.resolve();
       // Queued with the saves: a save answered after it would drop the new trace.
-      saveQueue = saveQueue.then(() => addTraceTo(current.id));
-      return saveQueue;
+      const added = saveQueue.then(() => addTraceTo(current.id));
+      saveQueue = added;
+      return added;
     },
 
     cloneTrace: (traceId) => {
       const { current } = get();
       const original = current?.traces.find((trace) => trace.id === traceId);
-      if (!current || !original) return Promise.resolve();
+      if (!current || !original) return Promise.resolve(false);
       const copy: Trace = {
         ...structuredClone(original),
         id: crypto.randomUUID(),
@@ -243,11 +248,11 @@ export const useProjects = create<ProjectsState>()((set, get) => {
 
     renameTrace: (traceId, name) => {
       const trimmed = name.trim();
-      if (trimmed === "") return Promise.resolve();
+      if (trimmed === "") return Promise.resolve(false);
       return updateCurrent((project) => withTrace(project, traceId, (trace) => ({ ...trace, name: trimmed })));
     },
 
-    deleteTrace: async (traceId) => {
+    deleteTrace: (traceId) => {
       commandApi.stopStream(traceId).catch(() => {});
       commandApi.deleteTraceData(traceId).catch(() => {});
       useSessions.getState().dropSession(traceId);
@@ -261,7 +266,7 @@ export const useProjects = create<ProjectsState>()((set, get) => {
 
     addVariable: (traceId) => {
       const trace = get().current?.traces.find((candidate) => candidate.id === traceId);
-      if (!trace) return Promise.resolve();
+      if (!trace) return Promise.resolve(false);
       const count = trace.variables.length;
       const variable: Variable = {
         id: crypto.randomUUID(),
@@ -281,7 +286,7 @@ export const useProjects = create<ProjectsState>()((set, get) => {
     cloneVariable: (traceId, variableId) => {
       const trace = get().current?.traces.find((candidate) => candidate.id === traceId);
       const original = trace?.variables.find((variable) => variable.id === variableId);
-      if (!original) return Promise.resolve();
+      if (!original) return Promise.resolve(false);
       const copy: Variable = { ...original, id: crypto.randomUUID(), name: `${original.name} (copy)` };
       return updateCurrent((project) =>
         withTrace(project, traceId, (target) => ({

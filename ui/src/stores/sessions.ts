@@ -65,24 +65,24 @@ export interface RestoredRecording extends Omit<TraceData, "buffers"> {
 }
 
 interface SessionsActions {
-  setSession(traceId: string, variables: VariableMeta[], rateMs: number, windowSecs: number): void;
-  restoreSession(
+  setSession: (traceId: string, variables: VariableMeta[], rateMs: number, windowSecs: number) => void;
+  restoreSession: (
     traceId: string,
     variables: SessionVariable[],
     rateMs: number,
     windowMs: number,
     data: RestoredRecording,
-  ): void;
-  appendBatch(traceId: string, batch: DataBatch): void;
-  setLive(traceId: string, live: boolean): void;
-  setError(traceId: string, message: string): void;
-  moveNearestRef(traceId: string, ts: number): void;
-  clearRefs(traceId: string): void;
-  setMeasureMode(traceId: string, on: boolean): void;
-  setFollow(traceId: string, on: boolean): void;
-  setFind(traceId: string, find: FindResult | null): void;
-  jumpTo(traceId: string, ts: number): void;
-  dropSession(traceId: string): void;
+  ) => void;
+  appendBatch: (traceId: string, batch: DataBatch) => void;
+  setLive: (traceId: string, live: boolean) => void;
+  setError: (traceId: string, message: string) => void;
+  moveNearestRef: (traceId: string, ts: number) => void;
+  clearRefs: (traceId: string) => void;
+  setMeasureMode: (traceId: string, on: boolean) => void;
+  setFollow: (traceId: string, on: boolean) => void;
+  setFind: (traceId: string, find: FindResult | null) => void;
+  jumpTo: (traceId: string, ts: number) => void;
+  dropSession: (traceId: string) => void;
 }
 
 export interface SessionsState extends SessionsActions {
@@ -134,7 +134,7 @@ function restoredSeries(restored: RestoredRecording["buffers"]): Pick<TraceSessi
 /** The points of `points` at or after `cutoff`; the scan stops at the first one kept. */
 function trimmed(points: PointSeries | undefined, cutoff: number): Point[] {
   // A stream's window is an array: a stream starts from an empty session.
-  if (!Array.isArray(points)) return [];
+  if (points === undefined || points instanceof RecordedPoints) return [];
   let first = 0;
   while (first < points.length && points[first][0] < cutoff) first++;
   return points.slice(first);

@@ -17,14 +17,14 @@ function isAccentName(text: unknown): text is AccentName {
 }
 
 interface SettingsActions {
-  load(): Promise<void>;
-  setAutoFoldProjects(value: boolean): Promise<void>;
-  setRetainOpcUaLocation(value: boolean): Promise<void>;
-  setAccent(name: AccentName): Promise<void>;
-  setCustomAccent(color: string): Promise<void>;
-  setSidebarVisible(value: boolean): Promise<void>;
-  setLastConfigTraceId(traceId: string | null): Promise<void>;
-  setLastSelection(projectId: string | null, traceId: string | null): Promise<void>;
+  load: () => Promise<void>;
+  setAutoFoldProjects: (value: boolean) => Promise<void>;
+  setRetainOpcUaLocation: (value: boolean) => Promise<void>;
+  setAccent: (name: AccentName) => Promise<void>;
+  setCustomAccent: (color: string) => Promise<void>;
+  setSidebarVisible: (value: boolean) => Promise<void>;
+  setLastConfigTraceId: (traceId: string | null) => Promise<void>;
+  setLastSelection: (projectId: string | null, traceId: string | null) => Promise<void>;
 }
 
 export interface SettingsState extends AppSettings, SettingsActions {

@@ -16,8 +16,8 @@ export interface NamedVariable {
 
 export interface StreamLogState {
   entries: Record<string, LogEntry[]>;
-  push(traceId: string, message: DataEvent, variables: NamedVariable[]): void;
-  clear(traceId: string): void;
+  push: (traceId: string, message: DataEvent, variables: NamedVariable[]) => void;
+  clear: (traceId: string) => void;
 }
 
 const dash = " \u2014 ";

@@ -6,7 +6,7 @@ import type { UpdateStatus } from "../api/types";
 export interface UpdateStatusState {
   status: UpdateStatus | null;
   checking: boolean;
-  check(): Promise<void>;
+  check: () => Promise<void>;
 }
 
 const unknownStatus: UpdateStatus = {

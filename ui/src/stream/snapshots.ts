@@ -92,7 +92,7 @@ async function saveRecording(traceId: string): Promise<void> {
       if (!change) return;
       if (await recordingApi.saveChange(traceId, change.message)) return change.commit();
     }
-    throw "the core refused the whole recording";
+    throw new Error("the core refused the whole recording");
   } catch (error) {
     console.warn("failed to save trace data", error);
   }

@@ -7,7 +7,7 @@ vi.mock("../shell", () => import("../testing/fakeShell"));
 import { useSessions } from "../stores/sessions";
 import { useStreamLog } from "../stores/streamLog";
 import { buildTraceFile, saveAllSnapshots, saveSnapshot, snapshotTrace } from "./snapshots";
-import { useStreamControl } from "./streamControl";
+import { streamControl } from "./streamControl";
 import { sourceRateMs, sourceWindowSecs } from "./sourceTiming";
 
 const source = (kind: SourceConfig["kind"]): SourceConfig => ({
@@ -20,7 +20,7 @@ const source = (kind: SourceConfig["kind"]): SourceConfig => ({
 const trace = (id: string, kind: SourceConfig["kind"] = "tcp"): Trace => ({ id, name: `Trace ${id}`, source: source(kind), variables: [] });
 const project: Project = { id: "p", name: "Plant", traces: [trace("t1"), trace("t2")], createdAt: 0, updatedAt: 0 };
 const meta = (id: string, name = id): VariableMeta => ({ id, name, measureId: null, color: "#fff" });
-const { start, stop } = useStreamControl();
+const { start, stop } = streamControl;
 
 /** The channel handed to the core with the n-th start_stream call. */
 const streamChannel = (n: number) => callsOf("start_stream")[n].channel as Channel<DataEvent>;

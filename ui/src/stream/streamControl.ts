@@ -63,7 +63,16 @@ export async function stopStream(traceId: string): Promise<void> {
   void saveSnapshot(traceId);
 }
 
-const streamControl = { start: startStream, stop: stopStream };
+/**
+ * Stops the trace's stream for a recording that replaces its own: the messages still on
+ * their way belong to the replaced recording and are dropped, and nothing is saved.
+ */
+export async function abandonStream(traceId: string): Promise<void> {
+  latestStream.delete(traceId);
+  await commandApi.stopStream(traceId).catch(() => {});
+}
+
+export const streamControl = { start: startStream, stop: stopStream };
 
 /** Start and stop, the same functions on every render. */
 export function useStreamControl(): typeof streamControl {

@@ -27,7 +27,7 @@ export const invokeBinary = vi.fn(async (command: string, body: ArrayBuffer): Pr
     | null
     | WireMessage;
   if (answer === null) return new ArrayBuffer(0);
-  if (typeof answer === "boolean") return new TextEncoder().encode(String(answer)).buffer as ArrayBuffer;
+  if (typeof answer === "boolean") return new TextEncoder().encode(String(answer)).buffer;
   return encodeRecording(answer);
 });
 
@@ -80,7 +80,7 @@ export const appWindow = {
 export async function requestClose(): Promise<boolean> {
   let prevented = false;
   const event = { preventDefault: () => void (prevented = true) };
-  await Promise.all([...closeHandlers].map((handler) => handler(event)));
+  await Promise.all([...closeHandlers].map(async (handler) => handler(event)));
   return prevented;
 }
 

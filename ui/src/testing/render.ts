@@ -33,6 +33,13 @@ export async function typeInto(field: HTMLInputElement, text: string): Promise<v
   });
 }
 
+/** Types into a field that saves when it is left, and leaves it. */
+export async function enterInto(field: HTMLInputElement, text: string): Promise<void> {
+  await act(async () => field.focus());
+  await typeInto(field, text);
+  await act(async () => field.blur());
+}
+
 export const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
 
 export async function click(element: Element | null): Promise<void> {

@@ -39,7 +39,8 @@ export function Toolbar() {
   const live = session?.live ?? false;
   return (
     <>
-      <div className="flex h-12 shrink-0 items-center gap-2 border-b border-edge px-4">
+      {/* Items never wrap. When the row runs short the error text gives way first, then the cursor clocks: both truncate. */}
+      <div className="flex h-12 shrink-0 items-center gap-2 border-b border-edge px-4 whitespace-nowrap">
         {trace && (
           <>
             <button type="button" className="btn-ghost" aria-label="Import graph data" title="Import graph data (.trc)" onClick={() => void importGraphData(trace)}>
@@ -71,8 +72,10 @@ export function Toolbar() {
             >
               <SearchIcon size={14} />
             </button>
+            {/* Items shrink by this factor times their width: the error takes a whole shortage, up to its
+                own width, before the clocks lose a fraction of a pixel. */}
             {session.error && (
-              <span className="max-w-64 truncate text-xs text-rose-400" title={session.error}>
+              <span className="max-w-64 shrink-[10000] truncate text-xs text-rose-400" title={session.error}>
                 {session.error}
               </span>
             )}

@@ -32,6 +32,14 @@ describe("alarms", () => {
     );
   });
 
+  test("values and thresholds read as plain decimals, never with an exponent", () => {
+    const latest = { tiny: [[1, 1.234567e-7]] as Point[], huge: [[1, 1e21]] as Point[] };
+    const variables = [variable("tiny", { warnThreshold: 1e-7, critThreshold: null }), variable("huge", { critThreshold: 2.5e20 })];
+    expect(alarmTitle(alarmsOf(variables, latest))).toBe(
+      "Sig tiny: latest 0.0000001234567 ≥ warn threshold 0.0000001\nSig huge: latest 1000000000000000000000 ≥ crit threshold 250000000000000000000",
+    );
+  });
+
   test("an alias names the buffer", () => {
     expect(alarmsOf([variable("x", { alias: "b" })], buffers)).toHaveLength(1);
   });

@@ -1,6 +1,7 @@
 // The toolbar's alarm list: visible graph variables whose latest value stands at a level.
 import type { Variable } from "../api/types";
-import { lastValue, thresholdLevel, type Level } from "../chart/levels";
+import { lastValue, levelThreshold, thresholdLevel, type Level } from "../chart/levels";
+import { decimalText } from "../lib/format";
 import type { PointSeries } from "../stores/recording";
 
 export interface Alarm {
@@ -24,8 +25,8 @@ export function alarmsOf(variables: readonly Variable[], buffers: Record<string,
 export function alarmTitle(alarms: readonly Alarm[]): string {
   return alarms
     .map(({ variable, level, value }) => {
-      const threshold = level === "crit" ? variable.critThreshold : variable.warnThreshold;
-      return `${variable.name}: latest ${value} ≥ ${level} threshold ${threshold}`;
+      const threshold = decimalText(levelThreshold(variable, level));
+      return `${variable.name}: latest ${decimalText(value)} ≥ ${level} threshold ${threshold}`;
     })
     .join("\n");
 }

@@ -1,12 +1,14 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { Project, SourceConfig, Trace, TraceData, TraceFile, Variable } from "../api/types";
-import { callsOf, dialog, handle, resetShell } from "../testing/fakeShell";
+import type { DataEvent, Project, SourceConfig, Trace, TraceData, TraceFile, Variable } from "../api/types";
+import { binaryCallsOf, Channel, callsOf, dialog, handle, resetShell } from "../testing/fakeShell";
 
 vi.mock("../shell", () => import("../testing/fakeShell"));
 
 import { useProjects } from "../stores/projects";
 import { useSessions } from "../stores/sessions";
+import { saveSnapshot } from "../stream/snapshots";
+import { startStream } from "../stream/streamControl";
 import { exportBaseName, exportGraphData, importGraphData } from "./traceFileTransfer";
 
 const source = { kind: "sim", sim: { rateMs: 50, windowSecs: 30, variables: [] } } as unknown as SourceConfig;
@@ -109,6 +111,50 @@ describe("importGraphData", () => {
     const current = useProjects.getState().current!;
     expect(current.traces[0]).toMatchObject({ name: "Line 1", source, variables: imported.variables });
     expect(callsOf("save_trace_data")).toEqual([{ traceId: "t", data: imported.data }]);
+    expect(messages()).toEqual([]);
+  });
+
+  test("into a streaming trace: batches of the stopped stream neither trim nor join the imported recording", async () => {
+    // An hour-old recording, far older than the trace's 30 s window.
+    const now = Date.now();
+    const old: TraceFile = {
+      ...imported,
+      data: { lastTs: now - 3_600_000, refA: null, refB: null, buffers: { sig: [[now - 3_601_000, 1], [now - 3_600_000, 2]], v2: [[now - 3_600_000, 7]] } },
+    };
+    handle("import_trace_file", () => old);
+    handle("start_stream", () => null);
+    handle("save_recording", () => true);
+    await startStream(project, trace);
+    const channel = callsOf("start_stream")[0].channel as Channel<DataEvent>;
+    const batch = (timestamp: number): DataEvent => ({ event: "batch", timestamp, samples: [{ variableId: "sig", value: 9 }, { variableId: "v2", value: 9 }] });
+    channel.onmessage({ event: "metadata", variables: [{ id: "sig", name: "sig", measureId: null, color: "#fff" }] });
+    channel.onmessage(batch(now - 20));
+
+    // The stop is answered only after a batch already on its way has arrived.
+    let answerStop = () => {};
+    handle("stop_stream", () => new Promise<null>((resolve) => (answerStop = () => resolve(null))));
+    dialog.open.mockResolvedValueOnce("/tmp/old.trc");
+    dialog.ask.mockResolvedValueOnce(true);
+    const importing = importGraphData(trace);
+    await settle();
+    expect(callsOf("stop_stream")).toEqual([{ traceId: "t" }]);
+    channel.onmessage(batch(now));
+    answerStop();
+    await settle();
+    channel.onmessage(batch(now + 20));
+    channel.onmessage({ event: "stopped" });
+    await importing;
+
+    const session = useSessions.getState().sessions.t;
+    expect(session.buffers).toEqual(old.data.buffers);
+    expect(Object.fromEntries(Object.entries(session.retained).map(([key, points]) => [key, points.finitePoints()]))).toEqual(old.data.buffers);
+    expect(session).toMatchObject({ live: false, lastTs: old.data.lastTs });
+    expect(callsOf("save_trace_data")).toEqual([{ traceId: "t", data: old.data }]);
+    // The next autosave writes the imported recording and nothing of the stream.
+    await saveSnapshot("t");
+    const [{ head, points }] = binaryCallsOf("save_recording");
+    expect(head.series.map(({ key }) => key)).toEqual(["sig", "v2"]);
+    expect(points).toEqual([old.data.buffers.sig, old.data.buffers.v2]);
     expect(messages()).toEqual([]);
   });
 

@@ -6,6 +6,7 @@ import { useProjects, withTrace } from "../stores/projects";
 import { useSessions } from "../stores/sessions";
 import { sessionVariablesOf } from "../stream/sessionVariables";
 import { buildTraceFile } from "../stream/snapshots";
+import { abandonStream } from "../stream/streamControl";
 import { sourceRateMs, sourceWindowSecs } from "../stream/sourceTiming";
 
 const traceFileFilters = [{ name: "KorvanQX trace", extensions: ["trc"] }];
@@ -40,7 +41,7 @@ export async function exportGraphData(trace: Trace): Promise<void> {
 
 /** Replaces the trace's graph variables and recording with the file's; rejects when saving the recording fails. */
 export async function applyImport(trace: Trace, file: TraceFile): Promise<void> {
-  commandApi.stopStream(trace.id).catch(() => {});
+  await abandonStream(trace.id);
   useSessions
     .getState()
     .restoreSession(trace.id, sessionVariablesOf(file.variables), sourceRateMs(trace.source), sourceWindowSecs(trace.source) * 1000, file.data);

@@ -1,6 +1,7 @@
 import type { ChartArea } from "../api/types";
 import { AreaIcon } from "../chart/AreaIcon";
 import { IconButton } from "../dialog/IconButton";
+import { mergeClasses } from "../lib/classNames";
 
 /** Moves a graph variable between the overview and its own row; drawn in the accent colour on its own row. */
 export function AreaToggle({ area, className, onArea }: { area: ChartArea | undefined; className: string; onArea: (area: ChartArea) => void }) {
@@ -11,7 +12,7 @@ export function AreaToggle({ area, className, onArea }: { area: ChartArea | unde
   return (
     <IconButton
       title={title}
-      className={`${className} ${area === "perRow" ? "text-brand" : ""}`}
+      className={mergeClasses(className, area === "perRow" && "text-brand")}
       onClick={() => onArea(area === "perRow" ? "overview" : "perRow")}
     >
       <AreaIcon area={area} />

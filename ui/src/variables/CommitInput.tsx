@@ -1,9 +1,11 @@
-import { useEffect, useState, type CSSProperties } from "react";
+import { useEffect, useRef, useState, type CSSProperties } from "react";
 
-interface CommitInputProps {
-  value: string | number;
-  /** Answers whether the text was accepted; the field shows the stored value again either way. */
-  commit: (text: string) => boolean;
+interface CommitInputProps<T extends string | number> {
+  value: T;
+  /** The value an entry stands for, or null when it is refused. */
+  read: (text: string) => T | null;
+  /** Saves an accepted value; settles once the save has answered. */
+  write: (value: T) => Promise<unknown>;
   style?: CSSProperties;
   className?: string;
   title?: string;
@@ -14,10 +16,36 @@ interface CommitInputProps {
   label?: string;
 }
 
-/** A field that writes only when it is left (or on Enter), never while typing. */
-export function CommitInput({ value, commit, style, className = "", title, placeholder, type = "text", min, disabled, label }: CommitInputProps) {
+/**
+ * A field that writes only when it is left (or on Enter), never while typing. Until its
+ * saves have answered the stored value lags behind, so an entry is compared with the
+ * field's last saved entry: the last entry always lands, also when it equals the stored value.
+ */
+export function CommitInput<T extends string | number>(props: CommitInputProps<T>) {
+  const { value, read, write, style, className = "", title, placeholder, type = "text", min, disabled, label } = props;
   const [text, setText] = useState(String(value));
-  useEffect(() => setText(String(value)), [value]);
+  const typedSinceShown = useRef(false);
+  const pendingSaves = useRef(0);
+  const lastEntry = useRef<T>(value);
+
+  // A stored value that arrives while the user types must not replace the typed text.
+  useEffect(() => {
+    if (!typedSinceShown.current) setText(String(value));
+  }, [value]);
+
+  function save(entry: T) {
+    lastEntry.current = entry;
+    pendingSaves.current += 1;
+    void write(entry).finally(() => (pendingSaves.current -= 1));
+  }
+
+  function leave() {
+    typedSinceShown.current = false;
+    const entry = disabled ? null : read(text);
+    const standsFor = pendingSaves.current > 0 ? lastEntry.current : value;
+    if (entry !== null && entry !== standsFor) save(entry);
+    setText(String(value));
+  }
 
   return (
     <input
@@ -30,14 +58,14 @@ export function CommitInput({ value, commit, style, className = "", title, place
       disabled={disabled}
       aria-label={label}
       value={text}
-      onChange={(event) => setText(event.target.value)}
+      onChange={(event) => {
+        typedSinceShown.current = true;
+        setText(event.target.value);
+      }}
       onKeyDown={(event) => {
         if (event.key === "Enter") event.currentTarget.blur();
       }}
-      onBlur={() => {
-        if (!disabled) commit(text);
-        setText(String(value));
-      }}
+      onBlur={leave}
     />
   );
 }

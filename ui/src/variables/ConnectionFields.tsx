@@ -1,9 +1,10 @@
+import { type ConfigKey, selectedConfig } from "../api/sourceSelection";
 import type { OpcUaConfig, S7Config, SourceConfig, TcpConfig, Trace } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { useProjects } from "../stores/projects";
 import { CommitInput } from "./CommitInput";
 import { LabeledField } from "./LabeledField";
-import { integerCommit, textCommit } from "./rowEdits";
+import { integerEntry, textEntry } from "./entryReading";
 import { readModeOptions } from "./sourceKinds";
 import { editSource } from "./traceEdits";
 
@@ -13,32 +14,32 @@ const portMax = 65535;
 /** The connection settings of the trace's source kind; the simulator has none. */
 export function ConnectionFields({ trace }: { trace: Trace }) {
   const updateCurrent = useProjects((state) => state.updateCurrent);
-  const { source } = trace;
-  const write = <K extends "tcp" | "s7" | "opcua">(key: K, fields: Partial<SourceConfig[K]>) =>
-    void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], ...fields } })));
+  const { kind, config } = selectedConfig(trace.source);
+  const write = <K extends Exclude<ConfigKey, "sim">>(key: K, fields: Partial<SourceConfig[K]>) =>
+    updateCurrent(editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], ...fields } })));
   const tcp = (fields: Partial<TcpConfig>) => write("tcp", fields);
   const s7 = (fields: Partial<S7Config>) => write("s7", fields);
   const opcua = (fields: Partial<OpcUaConfig>) => write("opcua", fields);
   const number = { type: "number" as const, style: { width: 80 } };
 
-  switch (source.kind) {
+  switch (kind) {
     case "sim":
       return null;
     case "tcp":
       return (
         <div className="flex flex-wrap items-center gap-3">
           <LabeledField label="Host">
-            <CommitInput value={source.tcp.host} style={{ width: 176 }} commit={textCommit(source.tcp.host, (host) => tcp({ host }))} />
+            <CommitInput value={config.host} style={{ width: 176 }} read={textEntry} write={(host) => tcp({ host })} />
           </LabeledField>
           <LabeledField label="Port">
-            <CommitInput {...number} min={1} value={source.tcp.port} commit={integerCommit(source.tcp.port, 1, portMax, (port) => tcp({ port }))} />
+            <CommitInput {...number} min={1} value={config.port} read={integerEntry(1, portMax)} write={(port) => tcp({ port })} />
           </LabeledField>
           <LabeledField label="Timeout" unit="ms" title="Connect/read timeout">
             <CommitInput
               {...number}
               min={1}
-              value={source.tcp.timeoutMs}
-              commit={integerCommit(source.tcp.timeoutMs, 1, undefined, (timeoutMs) => tcp({ timeoutMs }))}
+              value={config.timeoutMs}
+              read={integerEntry(1)} write={(timeoutMs) => tcp({ timeoutMs })}
             />
           </LabeledField>
         </div>
@@ -47,20 +48,20 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
       return (
         <div className="flex flex-wrap items-center gap-3">
           <LabeledField label="Host" title="IP address of the PLC (port 102 is fixed by the protocol)">
-            <CommitInput value={source.s7.host} style={{ width: 176 }} commit={textCommit(source.s7.host, (host) => s7({ host }))} />
+            <CommitInput value={config.host} style={{ width: 176 }} read={textEntry} write={(host) => s7({ host })} />
           </LabeledField>
           <LabeledField label="Rack" title="Rack number (0-based, CPU is usually rack 0)">
-            <CommitInput {...number} min={0} value={source.s7.rack} commit={integerCommit(source.s7.rack, 0, byteMax, (rack) => s7({ rack }))} />
+            <CommitInput {...number} min={0} value={config.rack} read={integerEntry(0, byteMax)} write={(rack) => s7({ rack })} />
           </LabeledField>
           <LabeledField label="Slot" title="Slot number (0-based, CPU is usually slot 1)">
-            <CommitInput {...number} min={0} value={source.s7.slot} commit={integerCommit(source.s7.slot, 0, byteMax, (slot) => s7({ slot }))} />
+            <CommitInput {...number} min={0} value={config.slot} read={integerEntry(0, byteMax)} write={(slot) => s7({ slot })} />
           </LabeledField>
           <LabeledField label="Timeout" unit="ms" title="Transport read/write timeout">
             <CommitInput
               {...number}
               min={1}
-              value={source.s7.timeoutMs}
-              commit={integerCommit(source.s7.timeoutMs, 1, undefined, (timeoutMs) => s7({ timeoutMs }))}
+              value={config.timeoutMs}
+              read={integerEntry(1)} write={(timeoutMs) => s7({ timeoutMs })}
             />
           </LabeledField>
         </div>
@@ -70,17 +71,17 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
         <div className="flex flex-wrap items-center gap-3">
           <LabeledField label="Endpoint" title={'Endpoint URL, e.g. "opc.tcp://192.168.0.10:4840/opcua"'}>
             <CommitInput
-              value={source.opcua.endpoint}
+              value={config.endpoint}
               style={{ width: 288 }}
               className="font-mono"
-              commit={textCommit(source.opcua.endpoint, (endpoint) => opcua({ endpoint }))}
+              read={textEntry} write={(endpoint) => opcua({ endpoint })}
             />
           </LabeledField>
           <LabeledField
             label="Read mode"
             title="Poll: one batched Read call per cycle. Subscribe: the server pushes data changes (still sampled at the cycle rate)."
           >
-            <Dropdown value={source.opcua.readMode} options={readModeOptions} onValue={(readMode) => opcua({ readMode })} />
+            <Dropdown value={config.readMode} options={readModeOptions} onValue={(readMode) => void opcua({ readMode })} />
           </LabeledField>
         </div>
       );

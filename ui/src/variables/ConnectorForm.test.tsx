@@ -3,10 +3,13 @@ import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Project, SourceConfig, Trace } from "../api/types";
 import { mountPerTest } from "../testing/mountPerTest";
+import { enterInto, typeInto } from "../testing/render";
+import type { SaveOutcome } from "../testing/heldSaves";
 
 vi.mock("../shell", () => import("../testing/fakeShell"));
 const shell = await import("../testing/fakeShell");
-const { useProjects } = await import("../stores/projects");
+const { holdSaves } = await import("../testing/heldSaves");
+const { useCurrentTrace, useProjects } = await import("../stores/projects");
 const { ConnectorForm } = await import("./ConnectorForm");
 
 const view = mountPerTest();
@@ -50,19 +53,17 @@ async function answerSaves() {
 const button = (text: string) => [...doc().querySelectorAll("button")].find((b) => b.textContent?.trim() === text)!;
 const inputs = (label: string) => [...doc().querySelectorAll<HTMLInputElement>(`input[aria-label="${label}"]`)];
 
-function commit(input: HTMLInputElement, text: string) {
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  act(() => {
-    input.focus();
-    setValue.call(input, text);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-    input.blur();
-  });
+
+function labeledField(text: string) {
+  return [...doc().querySelectorAll("label")].find((label) => label.firstElementChild?.textContent === text)!.querySelector("input")!;
+}
+const rateField = () => labeledField("Rate");
+
+function LiveForm() {
+  const shown = useCurrentTrace();
+  return shown ? <ConnectorForm trace={shown} /> : null;
 }
 
-function rateField() {
-  return [...doc().querySelectorAll("label")].find((label) => label.firstElementChild?.textContent === "Rate")!.querySelector("input")!;
-}
 
 describe("ConnectorForm", () => {
   it("keeps both of two quick cell edits made before the first is saved", async () => {
@@ -70,8 +71,8 @@ describe("ConnectorForm", () => {
     act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
     act(() => button("Add variable").click());
     await answerSaves();
-    commit(inputs("Id")[0], "speed");
-    commit(inputs("JSON path")[0], "motor.speed");
+    await enterInto(inputs("Id")[0], "speed");
+    await enterInto(inputs("JSON path")[0], "motor.speed");
     await answerSaves();
     expect(trace().source.tcp.variables).toEqual([
       { id: "speed", name: "Variable 1", measureId: null, color: "#38bdf8", jsonPath: "motor.speed" },
@@ -81,9 +82,9 @@ describe("ConnectorForm", () => {
   it("writes Rate into the configuration the kind selects, 12.5 as 13, and refuses 0", async () => {
     show();
     act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
-    commit(rateField(), "12.5");
+    await enterInto(rateField(), "12.5");
     await answerSaves();
-    commit(rateField(), "0");
+    await enterInto(rateField(), "0");
     await answerSaves();
     expect(trace().source.tcp.rateMs).toBe(13);
     expect(trace().source.s7.rateMs).toBe(200);
@@ -128,5 +129,69 @@ describe("ConnectorForm", () => {
     expect(button("Sync graph variables")).toBeUndefined();
     expect(button("Add variable")).toBeUndefined();
     expect(doc().body.textContent).not.toContain("source variable");
+  });
+});
+
+// Entries that return to the stored value before the save of the one between has answered.
+const returningEntries: { name: string; kind: SourceConfig["kind"]; field: () => HTMLInputElement; entries: [string, string]; stored: () => unknown }[] = [
+  { name: "Rate", kind: "tcp", field: rateField, entries: ["20", "50"], stored: () => trace().source.tcp.rateMs },
+  { name: "Window", kind: "tcp", field: () => labeledField("Window"), entries: ["60", "30"], stored: () => trace().source.tcp.windowSecs },
+  { name: "Port", kind: "tcp", field: () => labeledField("Port"), entries: ["4002", "4001"], stored: () => trace().source.tcp.port },
+  { name: "Host", kind: "tcp", field: () => labeledField("Host"), entries: ["plc", "10.0.0.5"], stored: () => trace().source.tcp.host },
+  { name: "S7 Slot", kind: "s7", field: () => labeledField("Slot"), entries: ["2", "1"], stored: () => trace().source.s7.slot },
+];
+const answerSequences: SaveOutcome[][] = [
+  ["saved", "saved"],
+  ["failed", "saved"],
+  ["saved", "failed"],
+];
+
+describe("ConnectorForm fields with saves outstanding", () => {
+  const expand = () => act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
+
+  it.each(returningEntries.flatMap((entry) => answerSequences.map((answers) => ({ ...entry, answers, title: `${entry.name} (${answers.join(", ")})` }))))(
+    "$title: quick entries back to the stored value store the last one that was saved",
+    async ({ kind, field, entries, stored, answers }) => {
+      useProjects.setState({ current: { ...project, traces: [{ ...project.traces[0], source: { ...source, kind } }] } });
+      const before = String(stored());
+      const saves = holdSaves();
+      view.render(<LiveForm />);
+      expand();
+      await enterInto(field(), entries[0]);
+      await enterInto(field(), entries[1]);
+      await saves.answer(...answers);
+      const expected = answers[1] === "saved" ? before : entries[0];
+      expect(String(stored())).toBe(expected);
+      expect(field().value).toBe(expected);
+    },
+  );
+
+  it("keeps what the user is typing when an earlier entry's save answers", async () => {
+    const saves = holdSaves();
+    view.render(<LiveForm />);
+    expand();
+    await enterInto(rateField(), "20");
+    act(() => rateField().focus());
+    await typeInto(rateField(), "7");
+    await saves.answer("saved");
+    expect(trace().source.tcp.rateMs).toBe(20);
+    expect(rateField().value).toBe("7");
+    act(() => rateField().blur());
+    await saves.answer("saved");
+    expect(trace().source.tcp.rateMs).toBe(7);
+    expect(rateField().value).toBe("7");
+  });
+
+  it("writes Rate into the configuration shown while a change of the kind is being saved", async () => {
+    const saves = holdSaves();
+    view.render(<LiveForm />);
+    expand();
+    act(() => doc().querySelector<HTMLButtonElement>('button[title="Communication source of this trace"]')!.click());
+    act(() => [...doc().querySelectorAll<HTMLElement>('[role="option"]')].find((option) => option.textContent === "Siemens S7")!.click());
+    await enterInto(rateField(), "75");
+    await saves.answer("saved", "saved");
+    expect(trace().source.kind).toBe("s7");
+    expect(trace().source.tcp.rateMs).toBe(75);
+    expect(trace().source.s7.rateMs).toBe(200);
   });
 });

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { type ConfigKey, configKey, selectedConfig } from "../api/sourceSelection";
 import type { OpcUaVariableSpec, S7VariableSpec, SourceConfig, SourceKind, TcpVariableSpec, Trace } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { ActivityIcon, ChevronIcon, PlusIcon } from "../controls/icons";
@@ -11,7 +12,7 @@ import { useStreamControl } from "../stream/streamControl";
 import { ConnectionFields } from "./ConnectionFields";
 import { OpcUaVariableTable } from "./OpcUaVariableTable";
 import { LabeledField } from "./LabeledField";
-import type { SourceListEdit } from "./rowEdits";
+import { type RowEdit, rowLineage } from "./rowEdits";
 import { S7VariableTable } from "./S7VariableTable";
 import { sourceKindLabels, sourceKindOptions } from "./sourceKinds";
 import { syncedGraphVariables } from "./syncGraphVariables";
@@ -19,20 +20,7 @@ import { TcpVariableTable } from "./TcpVariableTable";
 import { TimingField } from "./TimingField";
 import { editSource, editTrace } from "./traceEdits";
 
-type SourceTableKey = "tcp" | "s7" | "opcua";
-
-function sourceVariablesOf(trace: Trace) {
-  switch (trace.source.kind) {
-    case "tcp":
-      return trace.source.tcp.variables;
-    case "s7":
-      return trace.source.s7.variables;
-    case "opcUa":
-      return trace.source.opcua.variables;
-    case "sim":
-      return [];
-  }
-}
+type SourceTableKey = Exclude<ConfigKey, "sim">;
 
 /** The trace's data source: kind, timing, connection, source variables, and the live views of it. */
 export function ConnectorForm({ trace }: { trace: Trace }) {
@@ -43,22 +31,22 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
   const [expanded, setExpanded] = useState(false);
   const [messagesShown, setMessagesShown] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(false);
-  const { source } = trace;
-  const kind = source.kind;
-  const sourceVariables = sourceVariablesOf(trace);
+  const selection = selectedConfig(trace.source);
+  const { kind } = selection;
+  // The simulator's signals are not source variables that graph variables map to.
+  const sourceVariables = selection.kind === "sim" ? [] : selection.config.variables;
 
-  const editSourceVariables = <K extends SourceTableKey>(key: K, edit: SourceListEdit<SourceConfig[K]["variables"][number]>) =>
-    void updateCurrent(
-      editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables: edit(latest[key].variables) } })),
+  const editSourceVariables = <K extends SourceTableKey>(key: K, edit: RowEdit<SourceConfig[K]["variables"][number]>) => {
+    const lineage = rowLineage<SourceConfig[K]["variables"][number]>(trace.id, key);
+    const saved = updateCurrent(
+      editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables: lineage.apply(latest[key].variables, edit) } })),
     );
+    lineage.track(saved);
+    return saved;
+  };
 
   const addPreviewVariable = (path: string) =>
-    void updateCurrent(
-      editSource(trace.id, (latest) => {
-        const variables = latest.tcp.variables;
-        return { ...latest, tcp: { ...latest.tcp, variables: [...variables, previewVariable(path, variables)] } };
-      }),
-    );
+    void editSourceVariables("tcp", { kind: "append", newRow: (variables) => previewVariable(path, variables) });
 
   const syncGraphVariables = () =>
     void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, variables: syncedGraphVariables(latest.variables, sourceVariables) })));
@@ -109,17 +97,23 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
           {kind !== "sim" && (
             <>
               <div className="max-h-44 overflow-auto rounded-md border border-edge">
-                {kind === "tcp" && (
-                  <TcpVariableTable vars={source.tcp.variables} onChange={(edit: SourceListEdit<TcpVariableSpec>) => editSourceVariables("tcp", edit)} />
+                {selection.kind === "tcp" && (
+                  <TcpVariableTable
+                    vars={selection.config.variables}
+                    onChange={(edit: RowEdit<TcpVariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
+                  />
                 )}
-                {kind === "s7" && (
-                  <S7VariableTable vars={source.s7.variables} onChange={(edit: SourceListEdit<S7VariableSpec>) => editSourceVariables("s7", edit)} />
+                {selection.kind === "s7" && (
+                  <S7VariableTable
+                    vars={selection.config.variables}
+                    onChange={(edit: RowEdit<S7VariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
+                  />
                 )}
-                {kind === "opcUa" && (
+                {selection.kind === "opcUa" && (
                   <OpcUaVariableTable
-                    vars={source.opcua.variables}
-                    endpoint={source.opcua.endpoint}
-                    onChange={(edit: SourceListEdit<OpcUaVariableSpec>) => editSourceVariables("opcua", edit)}
+                    vars={selection.config.variables}
+                    endpoint={selection.config.endpoint}
+                    onChange={(edit: RowEdit<OpcUaVariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
                   />
                 )}
               </div>
@@ -147,11 +141,11 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
               onStop={() => void streamControl.stop(trace.id)}
             />
           )}
-          {previewOpen && kind === "tcp" && (
+          {previewOpen && selection.kind === "tcp" && (
             <TcpPreviewDialog
-              host={source.tcp.host}
-              port={source.tcp.port}
-              timeoutMs={source.tcp.timeoutMs}
+              host={selection.config.host}
+              port={selection.config.port}
+              timeoutMs={selection.config.timeoutMs}
               onClose={() => setPreviewOpen(false)}
               onAdd={addPreviewVariable}
             />

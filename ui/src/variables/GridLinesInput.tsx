@@ -1,13 +1,14 @@
 import type { ReactNode } from "react";
-import { gridLinesCommit, gridLinesValue, maxGridLines, minGridLines } from "./entryReading";
-import { IconField } from "./IconField";
+import { gridLinesValue, maxGridLines, minGridLines, readGridLines } from "./entryReading";
+import { IconOverlay } from "./IconOverlay";
 import { useFieldText } from "./useFieldText";
 
 interface GridLinesInputProps {
   id: string;
   /** The stored count; absent or null means automatic. */
   value: number | null | undefined;
-  onCommit: (value: number | null) => void;
+  /** Saves a count (null: automatic); resolves with whether it was saved. */
+  onCommit: (value: number | null) => Promise<boolean>;
   icon?: ReactNode;
   title?: string;
 }
@@ -17,10 +18,10 @@ const show = (value: number | null) => (value === null ? "" : String(value));
 /** A grid-line count of 1 to 20, or automatic when empty. */
 export function GridLinesInput({ id, value, onCommit, icon, title }: GridLinesInputProps) {
   const shown = gridLinesValue(value);
-  const field = useFieldText(shown, show);
+  const field = useFieldText(shown, show, false);
   const automatic = shown === null;
   return (
-    <IconField icon={icon} className="min-w-0 flex-1">
+    <IconOverlay icon={icon} className="min-w-0 flex-1">
       <input
         id={id}
         type="number"
@@ -32,15 +33,11 @@ export function GridLinesInput({ id, value, onCommit, icon, title }: GridLinesIn
         value={field.text}
         onChange={(event) => {
           const text = event.target.value;
-          const step = gridLinesCommit(text, shown);
-          if (step === null) {
-            field.setText(text);
-            return;
-          }
-          field.typed(text, step.next);
-          if (step.write) onCommit(step.next);
+          const entry = readGridLines(text);
+          if (entry === undefined) field.setText(text);
+          else field.typed(text, entry, onCommit);
         }}
       />
-    </IconField>
+    </IconOverlay>
   );
 }

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act } from "react";
+import { act, useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { mountPerTest } from "../testing/mountPerTest";
 import { OptionalNumberInput } from "./OptionalNumberInput";
@@ -7,46 +7,59 @@ import { OptionalNumberInput } from "./OptionalNumberInput";
 const view = mountPerTest();
 const input = () => view.host().querySelector("input")!;
 
-function type(text: string) {
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  act(() => {
-    setValue.call(input(), text);
+async function type(text: string) {
+  await act(async () => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input(), text);
     input().dispatchEvent(new Event("input", { bubbles: true }));
   });
 }
 
+/** The field over a stored value that each of its saves replaces at once. */
+function storing(initial: number | null) {
+  const onCommit = vi.fn(async (_value: number | null) => true);
+  function Stored() {
+    const [value, setValue] = useState(initial);
+    return (
+      <OptionalNumberInput
+        value={value}
+        onCommit={(next) => {
+          setValue(next);
+          return onCommit(next);
+        }}
+      />
+    );
+  }
+  view.render(<Stored />);
+  return onCommit;
+}
+
 describe("OptionalNumberInput", () => {
-  it("keeps the typed text while the saves of earlier keystrokes answer one after another", () => {
-    const onCommit = vi.fn();
-    const show = (value: number | null) => view.render(<OptionalNumberInput value={value} onCommit={onCommit} />);
-    show(null);
-    type("8");
-    type("80");
-    type("80.");
-    // Each change is compared with the stored value, which the saves have not changed yet.
-    expect(onCommit.mock.calls).toEqual([[8], [80], [80]]);
-    show(8);
-    expect(input().value).toBe("80.");
-    show(80);
+  it("writes each entry that differs from the one before, not one that reads the same", async () => {
+    const onCommit = storing(null);
+    await type("8");
+    await type("80");
+    await type("80.");
+    expect(onCommit.mock.calls).toEqual([[8], [80]]);
     expect(input().value).toBe("80.");
   });
 
-  it("keeps text that is no number on screen while it stores none", () => {
-    const onCommit = vi.fn();
-    view.render(<OptionalNumberInput value={70} onCommit={onCommit} />);
-    type("-");
+  it("keeps text that is no number on screen while it stores none", async () => {
+    const onCommit = storing(70);
+    await type("-");
     expect(onCommit).toHaveBeenLastCalledWith(null);
-    view.render(<OptionalNumberInput value={null} onCommit={onCommit} />);
     expect(input().value).toBe("-");
-    type("-5");
+    await type("-5");
     expect(onCommit).toHaveBeenLastCalledWith(-5);
   });
 
-  it("shows a stored value that someone else wrote", () => {
-    const onCommit = vi.fn();
+  it("shows a stored value that someone else wrote, also when it arrived while its own save was outstanding", async () => {
+    let answer = (_saved: boolean) => {};
+    const onCommit = vi.fn(() => new Promise<boolean>((resolve) => (answer = resolve)));
     view.render(<OptionalNumberInput value={1} onCommit={onCommit} />);
-    type("2");
-    view.render(<OptionalNumberInput value={9} onCommit={onCommit} />);
+    await type("2");
+    await act(async () => view.render(<OptionalNumberInput value={9} onCommit={onCommit} />));
+    expect(input().value).toBe("2");
+    await act(async () => answer(true));
     expect(input().value).toBe("9");
   });
 });

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { firstClickOnly } from "../controls/firstClickOnly";
 import { PlusIcon, TrashIcon } from "../controls/icons";
 import { IconButton } from "../dialog/IconButton";
 
@@ -23,14 +24,17 @@ export function SourceTable({ columns, headers, rows, onAdd, onRemove }: SourceT
       {rows.map((cells, index) => (
         <div key={index} className="grid items-center gap-2" style={{ gridTemplateColumns: columns }}>
           {cells}
-          <IconButton className="btn-ghost justify-center !px-0 !py-1 text-rose-400" title="Remove variable" onClick={() => onRemove(index)}>
+          <IconButton className="btn-ghost justify-center !px-0 !py-1 text-rose-400" title="Remove variable" onClick={firstClickOnly(() => onRemove(index))}>
             <TrashIcon />
           </IconButton>
         </div>
       ))}
-      <button type="button" className="btn-ghost self-start" onClick={onAdd}>
-        <PlusIcon /> Add variable
-      </button>
+      {/* Pinned to the scrolling box's bottom edge, so rows never hide it. */}
+      <div className="sticky bottom-0 bg-panel py-1">
+        <button type="button" className="btn-ghost" onClick={onAdd}>
+          <PlusIcon /> Add variable
+        </button>
+      </div>
     </div>
   );
 }

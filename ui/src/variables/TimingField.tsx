@@ -3,8 +3,10 @@ import { useProjects } from "../stores/projects";
 import { sourceRateMs, sourceWindowSecs } from "../stream/sourceTiming";
 import { CommitInput } from "./CommitInput";
 import { LabeledField } from "./LabeledField";
-import { integerCommit } from "./rowEdits";
+import { integerEntry } from "./entryReading";
 import { editTiming } from "./traceEdits";
+
+const positiveEntry = integerEntry(1);
 
 interface TimingFieldProps {
   label: string;
@@ -17,6 +19,8 @@ interface TimingFieldProps {
 /** Rate or Window of the configuration the trace's kind selects: a whole number of at least 1. */
 export function TimingField({ label, unit, title, trace, field }: TimingFieldProps) {
   const updateCurrent = useProjects((state) => state.updateCurrent);
+  // The configuration shown, also when a change of the kind is still being saved.
+  const kind = trace.source.kind;
   const value = field === "rateMs" ? sourceRateMs(trace.source) : sourceWindowSecs(trace.source);
   return (
     <LabeledField label={label} unit={unit} title={title}>
@@ -25,7 +29,8 @@ export function TimingField({ label, unit, title, trace, field }: TimingFieldPro
         min={1}
         style={{ width: 80 }}
         value={value}
-        commit={integerCommit(value, 1, undefined, (next) => void updateCurrent(editTiming(trace.id, field, next)))}
+        read={positiveEntry}
+        write={(next) => updateCurrent(editTiming(trace.id, kind, field, next))}
       />
     </LabeledField>
   );

@@ -1,6 +1,7 @@
 import { memo } from "react";
 import type { Measure, Variable } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
+import { firstClickOnly } from "../controls/firstClickOnly";
 import {
   CopyIcon,
   CriticalIcon,
@@ -17,7 +18,7 @@ import { IconButton } from "../dialog/IconButton";
 import { AreaToggle } from "./AreaToggle";
 import { ColorSwatch } from "./ColorSwatch";
 import { GridLinesInput } from "./GridLinesInput";
-import { IconField } from "./IconField";
+import { IconOverlay } from "./IconOverlay";
 import { OptionalNumberInput } from "./OptionalNumberInput";
 import { editVariables } from "./traceEdits";
 import { useFieldText } from "./useFieldText";
@@ -50,68 +51,65 @@ function unitOptions(measure: Measure | undefined) {
 export const VariableEntry = memo(function VariableEntry({ traceId, variable, measures, patch }: VariableEntryProps) {
   const cloneVariable = useProjects((state) => state.cloneVariable);
   const updateCurrent = useProjects((state) => state.updateCurrent);
-  const name = useFieldText<string | null>(variable.name, showText);
-  const alias = useFieldText<string | null>(variable.alias ?? null, showText);
+  const name = useFieldText<string>(variable.name, showText, true);
+  const alias = useFieldText<string | null>(variable.alias ?? null, showText, true);
   const measureId = variable.measureId ?? null;
   const measure = measures.find((entry) => entry.id === measureId);
-  const write = (fields: Partial<Variable>) => void patch(variable.id, fields);
+  const write = (fields: Partial<Variable>) => patch(variable.id, fields);
+  const writeField =
+    <K extends keyof Variable>(key: K) =>
+    (value: Variable[K]) =>
+      write({ [key]: value });
   const iconButton = "btn-ghost justify-center !px-0 !py-1";
 
   return (
     <div className="flex flex-col gap-1 border-b border-edge/60 py-2" data-variable-id={variable.id}>
       <div className="grid items-center gap-2" style={{ gridTemplateColumns: variableColumns }}>
-        <ColorSwatch color={variable.color} size={20} title="Color" onColor={(color) => write({ color })} />
-        <IconField icon={<TagIcon size={12} />}>
+        <ColorSwatch color={variable.color} size={20} title="Color" onColor={(color) => void write({ color })} />
+        <IconOverlay icon={<TagIcon size={12} />}>
           <input
             className="input w-full pl-7"
             title="Display name"
             value={name.text}
-            onChange={(event) => {
-              name.typed(event.target.value, event.target.value);
-              write({ name: event.target.value });
-            }}
+            onChange={(event) => name.typed(event.target.value, event.target.value, writeField("name"))}
           />
-        </IconField>
+        </IconOverlay>
         <Dropdown
           value={measureId ?? ""}
           options={measureOptions(measures)}
           title="Measure (app-level)"
-          onValue={(value) => write({ measureId: value === "" ? null : value, unit: null })}
+          onValue={(value) => void write({ measureId: value === "" ? null : value, unit: null })}
         />
         <Dropdown
           value={variable.unit ?? ""}
           options={unitOptions(measure)}
           disabled={measureId === null}
           title="Unit (from the assigned measure)"
-          onValue={(value) => write({ unit: value === "" ? null : value })}
+          onValue={(value) => void write({ unit: value === "" ? null : value })}
         />
-        <AreaToggle area={variable.area} className={iconButton} onArea={(area) => write({ area })} />
+        <AreaToggle area={variable.area} className={iconButton} onArea={(area) => void write({ area })} />
         <IconButton className={iconButton} title="Clone variable" onClick={() => void cloneVariable(traceId, variable.id)}>
           <CopyIcon />
         </IconButton>
         <IconButton
           className={`${iconButton} text-rose-400`}
           title="Remove variable"
-          onClick={() => void updateCurrent(editVariables(traceId, (list) => list.filter((entry) => entry.id !== variable.id)))}
+          onClick={firstClickOnly(() => void updateCurrent(editVariables(traceId, (list) => list.filter((entry) => entry.id !== variable.id))))}
         >
           <TrashIcon />
         </IconButton>
       </div>
       <div className="grid items-center gap-2" style={{ gridTemplateColumns: variableColumns }}>
         <span />
-        <IconField icon={<LinkIcon size={12} />}>
+        <IconOverlay icon={<LinkIcon size={12} />}>
           <input
             className="input w-full pl-7 font-mono text-xs"
             placeholder="source variable id"
             title="Source data point id this variable reads — an id from the connector above"
             value={alias.text}
-            onChange={(event) => {
-              const text = event.target.value;
-              alias.typed(text, text === "" ? null : text);
-              write({ alias: text === "" ? null : text });
-            }}
+            onChange={(event) => alias.typed(event.target.value, event.target.value || null, writeField("alias"))}
           />
-        </IconField>
+        </IconOverlay>
       </div>
       <div className="flex items-center gap-2 pl-7">
         <GridLinesInput
@@ -119,21 +117,21 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
           value={variable.gridLines}
           icon={<GridIcon size={12} />}
           title="Row grid lines — applies to this variable's row in the stacked graph only (empty = auto)"
-          onCommit={(gridLines) => write({ gridLines })}
+          onCommit={writeField("gridLines")}
         />
         <OptionalNumberInput
           value={variable.minOverride}
           icon={<MinIcon size={12} />}
           placeholder="min"
           title="Min — overrides the unit's range for this variable's row (per-row graph only; empty = auto)"
-          onCommit={(minOverride) => write({ minOverride })}
+          onCommit={writeField("minOverride")}
         />
         <OptionalNumberInput
           value={variable.maxOverride}
           icon={<MaxIcon size={12} />}
           placeholder="max"
           title="Max — overrides the unit's range for this variable's row (per-row graph only; empty = auto)"
-          onCommit={(maxOverride) => write({ maxOverride })}
+          onCommit={writeField("maxOverride")}
         />
         <span className="h-5 w-px shrink-0 bg-edge" />
         <OptionalNumberInput
@@ -141,14 +139,14 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
           icon={<WarningIcon size={12} className="text-amber-400" />}
           placeholder="warn"
           title="Warning threshold — flagged amber while the live value is at or above it (empty = off)"
-          onCommit={(warnThreshold) => write({ warnThreshold })}
+          onCommit={writeField("warnThreshold")}
         />
         <OptionalNumberInput
           value={variable.critThreshold}
           icon={<CriticalIcon size={12} className="text-rose-400" />}
           placeholder="crit"
           title="Critical threshold — flagged red while the live value is at or above it (empty = off)"
-          onCommit={(critThreshold) => write({ critThreshold })}
+          onCommit={writeField("critThreshold")}
         />
       </div>
     </div>

@@ -32,38 +32,42 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
       <DialogHeader title="Variables" onClose={onClose}>
         <span className="min-w-0 truncate text-xs text-ink-faint">{trace.name}</span>
       </DialogHeader>
-      <ConnectorForm trace={trace} />
-      <div className="flex items-center gap-3 border-b border-edge px-4 py-2 text-xs">
-        <label id="grid-lines-label" htmlFor="grid-lines" className="shrink-0 text-ink-soft">
-          Grid lines
-        </label>
-        <span className="min-w-0 flex-1 truncate text-ink-faint">normal graph: horizontal lines between min and max (empty = auto)</span>
-        <div className="w-24">
-          <GridLinesInput
-            id="grid-lines"
-            value={trace.gridLines}
-            onCommit={(gridLines) => void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, gridLines })))}
-          />
+      {/* One scroller for the whole body: a tall connector never squeezes the variable list, and
+          header and footer stay in view. */}
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <ConnectorForm trace={trace} />
+        <div className="flex items-center gap-3 border-b border-edge px-4 py-2 text-xs">
+          <label id="grid-lines-label" htmlFor="grid-lines" className="shrink-0 text-ink-soft">
+            Grid lines
+          </label>
+          <span className="min-w-0 flex-1 truncate text-ink-faint">normal graph: horizontal lines between min and max (empty = auto)</span>
+          <div className="w-24">
+            <GridLinesInput
+              id="grid-lines"
+              value={trace.gridLines}
+              onCommit={(gridLines) => updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, gridLines })))}
+            />
+          </div>
         </div>
-      </div>
-      <div className="min-h-0 flex-1 overflow-auto px-4">
-        <div
-          className="sticky top-0 z-10 grid gap-2 bg-panel py-1.5 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
-          style={{ gridTemplateColumns: variableColumns }}
-        >
-          {columnHeaders.map((header, index) => (
-            <span key={index} title={header === "Area" ? "Graph area" : undefined}>
-              {header}
-            </span>
-          ))}
+        <div className="px-4">
+          <div
+            className="sticky top-0 z-10 grid gap-2 bg-panel py-1.5 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
+            style={{ gridTemplateColumns: variableColumns }}
+          >
+            {columnHeaders.map((header, index) => (
+              <span key={index} title={header === "Area" ? "Graph area" : undefined}>
+                {header}
+              </span>
+            ))}
+          </div>
+          {trace.variables.length === 0 ? (
+            <p className="py-6 text-center text-xs text-ink-faint">No variables — add one below.</p>
+          ) : (
+            trace.variables.map((variable) => (
+              <VariableEntry key={variable.id} traceId={trace.id} variable={variable} measures={measures} patch={patch} />
+            ))
+          )}
         </div>
-        {trace.variables.length === 0 ? (
-          <p className="py-6 text-center text-xs text-ink-faint">No variables — add one below.</p>
-        ) : (
-          trace.variables.map((variable) => (
-            <VariableEntry key={variable.id} traceId={trace.id} variable={variable} measures={measures} patch={patch} />
-          ))
-        )}
       </div>
       <div className="flex items-center border-t border-edge px-4 py-2">
         <button type="button" className="btn-ghost" onClick={() => void addVariable(trace.id)}>

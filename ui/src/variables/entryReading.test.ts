@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { gridLinesCommit, gridLinesValue, optionalNumberCommit, readInteger } from "./entryReading";
+import { gridLinesValue, readGridLines, readInteger } from "./entryReading";
 
 describe("readInteger", () => {
   it.each([
@@ -26,31 +26,16 @@ describe("readInteger", () => {
   });
 });
 
-describe("optionalNumberCommit", () => {
-  it.each([
-    ["a number is written", "80", null, { next: 80, write: true }],
-    ["abc stores none", "abc", 70, { next: null, write: true }],
-    ["a lone minus sign stores none", "-", 5, { next: null, write: true }],
-    ["1e stores none", "1e", null, { next: null, write: false }],
-    ["-5 stores -5", "-5", null, { next: -5, write: true }],
-    ["clearing stores none", "", 80, { next: null, write: true }],
-    ["the same value is not written again", " 80 ", 80, { next: 80, write: false }],
-  ])("%s", (_, text, stored, expected) => {
-    expect(optionalNumberCommit(text, stored)).toEqual(expected);
-  });
-});
-
 describe("grid lines", () => {
   it.each([
-    ["0 stores 1", "0", null, { next: 1, write: true }],
-    ["25 stores 20", "25", null, { next: 20, write: true }],
-    ["7.5 stores 8", "7.5", null, { next: 8, write: true }],
-    ["empty stores automatic", "", 4, { next: null, write: true }],
-    ["empty while automatic writes nothing", "  ", null, { next: null, write: false }],
-    ["the shown value is not written again", "4.2", 4, { next: 4, write: false }],
-    ["text that is no number changes nothing", "x", 4, null],
-  ])("%s", (_, text, value, expected) => {
-    expect(gridLinesCommit(text, value)).toEqual(expected);
+    ["0 reads as 1", "0", 1],
+    ["25 reads as 20", "25", 20],
+    ["7.5 reads as 8", "7.5", 8],
+    ["4.2 reads as 4", "4.2", 4],
+    ["empty reads as automatic", "  ", null],
+    ["text that is no number changes nothing", "x", undefined],
+  ])("%s", (_, text, expected) => {
+    expect(readGridLines(text)).toBe(expected);
   });
 
   it.each([

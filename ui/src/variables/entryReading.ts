@@ -1,5 +1,4 @@
 // How the configuration fields read what the user typed.
-import { parseNumber } from "../lib/format";
 
 /**
  * An integer entry: blanks ignored, an empty text reads as 0 (a number field hands
@@ -12,17 +11,14 @@ export function readInteger(text: string, min: number, max = Number.POSITIVE_INF
   return value;
 }
 
-/** What a field remembers after a change of its text, and whether that is written. */
-export interface FieldCommit {
-  next: number | null;
-  write: boolean;
-}
+/** The reading of an integer field or cell within min..max. */
+export const integerEntry =
+  (min: number, max?: number) =>
+  (text: string): number | null =>
+    readInteger(text, min, max);
 
-/** An optional number: anything that is not a finite number means "none". */
-export function optionalNumberCommit(text: string, stored: number | null): FieldCommit {
-  const next = parseNumber(text);
-  return { next, write: next !== stored };
-}
+/** The reading of a text field or cell: any text as typed. */
+export const textEntry = (text: string): string => text;
 
 export const minGridLines = 1;
 export const maxGridLines = 20;
@@ -35,11 +31,10 @@ export function gridLinesValue(stored: number | null | undefined): number | null
   return Math.min(rounded, maxGridLines);
 }
 
-/** A grid-line count: blank means automatic, other non-numbers change nothing (null). */
-export function gridLinesCommit(text: string, value: number | null): FieldCommit | null {
-  if (text.trim() === "") return { next: null, write: value !== null };
+/** A grid-line entry: blank means automatic (null); undefined for text that is no number, which changes nothing. */
+export function readGridLines(text: string): number | null | undefined {
+  if (text.trim() === "") return null;
   const number = Number(text);
-  if (!Number.isFinite(number)) return null;
-  const next = Math.min(maxGridLines, Math.max(minGridLines, Math.round(number)));
-  return { next, write: next !== value };
+  if (!Number.isFinite(number)) return undefined;
+  return Math.min(maxGridLines, Math.max(minGridLines, Math.round(number)));
 }

@@ -1,4 +1,5 @@
 // Edits of one trace of the open project, as changes for `updateCurrent`.
+import { configKey } from "../api/sourceSelection";
 import type { SourceConfig, SourceKind, Trace, Variable } from "../api/types";
 import { withTrace, type ProjectChange } from "../stores/projects";
 
@@ -13,16 +14,11 @@ export const editSource = (traceId: string, change: (source: SourceConfig) => So
 export const editVariables = (traceId: string, change: (variables: Variable[]) => Variable[]): ProjectChange =>
   editTrace(traceId, (trace) => ({ ...trace, variables: change(trace.variables) }));
 
-/** The key of the configuration that a kind selects. */
-export function configKey(kind: SourceKind): "sim" | "tcp" | "s7" | "opcua" {
-  return kind === "opcUa" ? "opcua" : kind;
-}
-
 type TimingField = "rateMs" | "windowSecs";
 
-/** Writes rate or window into the configuration the kind selects at the time of the write. */
-export const editTiming = (traceId: string, field: TimingField, value: number): ProjectChange =>
+/** Writes rate or window into the configuration of `kind`, the kind shown when the user entered it. */
+export const editTiming = (traceId: string, kind: SourceKind, field: TimingField, value: number): ProjectChange =>
   editSource(traceId, (source) => {
-    const key = configKey(source.kind);
+    const key = configKey(kind);
     return { ...source, [key]: { ...source[key], [field]: value } };
   });

@@ -3,7 +3,8 @@ import type { Trace, Variable } from "../api/types";
 import { useProjects } from "../stores/projects";
 import { editVariables } from "./traceEdits";
 
-export type VariablePatch = (variableId: string, fields: Partial<Variable>) => Promise<void>;
+/** Resolves with whether the fields were saved. */
+export type VariablePatch = (variableId: string, fields: Partial<Variable>) => Promise<boolean>;
 
 /** Writes fields over one graph variable of the trace and saves the project. */
 export function useVariablePatch(trace: Pick<Trace, "id">): VariablePatch {

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 
 /** A text field with a small glyph inside its left edge. */
-export function IconField({
+export function IconTextInput({
   icon,
   value,
   placeholder,

@@ -1,0 +1,50 @@
+# Fails when README.md names a path of the source tree that does not exist: a word in
+# backticks that starts with a top-level folder (src/, ui/, tests/, ...) or with a folder of
+# src/ (the layers, named on their own in the layout). <name> and * stand for any name; paths
+# under build/ are made by the build and are not checked.
+# Run as: cmake -DROOT=<source tree> -P readme_paths.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(READ ${ROOT}/README.md readme)
+# Examples of sessions in fenced blocks name no paths of the tree.
+string(REGEX REPLACE "```[^`]*```" "" readme "${readme}")
+string(REGEX MATCHALL "`[^`]+`" spans "${readme}")
+
+set(checked 0)
+set(missing "")
+foreach(span IN LISTS spans)
+  string(REGEX REPLACE "^`|`$" "" span "${span}")
+  string(REGEX REPLACE "[ \t\n]+" ";" words "${span}")
+  foreach(word IN LISTS words)
+    string(REGEX REPLACE "^\\./" "" word "${word}")
+    if(NOT word MATCHES "^([A-Za-z0-9_.-]+)/")
+      continue()
+    endif()
+    set(first ${CMAKE_MATCH_1})
+    if(first STREQUAL "build")
+      continue()
+    elseif(IS_DIRECTORY ${ROOT}/${first})
+      set(path ${ROOT}/${word})
+    elseif(IS_DIRECTORY ${ROOT}/src/${first})
+      set(path ${ROOT}/src/${word})
+    else()
+      continue()
+    endif()
+    string(REPLACE "<name>" "*" pattern "${path}")
+    string(REGEX REPLACE "/$" "" pattern "${pattern}")
+    file(GLOB found LIST_DIRECTORIES true "${pattern}")
+    math(EXPR checked "${checked} + 1")
+    if(NOT found)
+      list(APPEND missing "${word}")
+    endif()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "README.md: no path of the tree found to check")
+endif()
+if(missing)
+  list(JOIN missing "\n  " listed)
+  message(FATAL_ERROR "README.md names paths that do not exist:\n  ${listed}")
+endif()
+message(STATUS "README.md: ${checked} paths exist")
