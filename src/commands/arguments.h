@@ -13,6 +13,7 @@
 #include "base/channel.h"
 #include "base/result.h"
 #include "commands/bridge.h"
+#include "commands/dispatch.h"
 #include "json/json.h"
 #include "json/members.h"
 
