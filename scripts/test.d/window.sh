@@ -15,11 +15,17 @@ fi
 # The tests answer the program's native dialogs through the accessibility bus, so the
 # suite runs on a session bus of its own with the accessibility bus up before any program
 # starts (a program that finds none keeps its dialogs out of reach).
+# The bus daemon started the session outside the display: whatever it starts on demand gets
+# the display first. The wait asks whether the launcher holds its name without starting one:
+# an accessibility bus won by a launcher started on demand came without the display, and the
+# keys the tests type into native dialogs went nowhere.
 suite='
+  dbus-update-activation-environment DISPLAY XAUTHORITY
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
   bus=$!
   for _ in $(seq 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" && break
     sleep 0.1
   done
   # One file at a time: every window shares this one display and its keyboard focus, and

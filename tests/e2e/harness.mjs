@@ -34,7 +34,11 @@ export function freshHome() {
   const home = mkdtempSync(path.join(os.tmpdir(), "kqx-e2e-"));
   return {
     home,
-    env: { HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_CONFIG_HOME: path.join(home, "config") },
+    // GSETTINGS_BACKEND: GTK keeps its dialogs' settings (the file chooser's mode, size and
+    // place, the colour chooser's own colours) in the session's settings service, which writes
+    // them under the suite's home for the next program and run to find; each program starts
+    // from GTK's defaults instead, as a new user does.
+    env: { HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_CONFIG_HOME: path.join(home, "config"), GSETTINGS_BACKEND: "memory" },
     dataDir: path.join(home, "data", "com.korvan.qx"),
     configDir: path.join(home, "config", "com.korvan.qx"),
     // The web view may still be writing its storage as the program ends.
@@ -172,7 +176,9 @@ export async function launch({ env = {}, programEnv = {}, prepare, dirs: reused 
         }
       }
       driverProcess.kill("SIGTERM");
-      await new Promise((resolve) => (driverProcess.exitCode !== null ? resolve() : driverProcess.once("exit", resolve)));
+      // A second stop (a test that stopped the program before its failure) finds the driver gone.
+      const ended = () => driverProcess.exitCode !== null || driverProcess.signalCode !== null;
+      await new Promise((resolve) => (ended() ? resolve() : driverProcess.once("exit", resolve)));
       if (!reused) dirs.remove();
     },
   };

@@ -10,7 +10,7 @@ import { after, before, describe, test } from "node:test";
 import { launch } from "./harness.mjs";
 import { answerMessage, chooseFile } from "./native_dialogs.mjs";
 import { inPage, readTraceData, waitFor } from "./page_flows.mjs";
-import { byLabel, click, find, waitForText } from "./ui_steps.mjs";
+import { byLabel, click, clickWithPointer, find, waitForText } from "./ui_steps.mjs";
 
 const projectId = randomUUID();
 const traceId = randomUUID();
@@ -80,7 +80,9 @@ describe("import into a streaming trace", () => {
     assert.deepEqual(shown.times, points.map(([ts]) => ts));
 
     // Closing saves every recording in memory, with whatever the stream still had on its way.
-    await click(app, byLabel("Close"));
+    // The display's own pointer presses Close: WebDriver's click would still be waiting for its
+    // answer when the window goes.
+    await clickWithPointer(app, byLabel("Close"));
     assert.equal(await app.waitForExit(), 0);
     assert.deepEqual(readTraceData(app, traceId), file.data);
   });

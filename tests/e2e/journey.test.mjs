@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import {
   By,
   chartPoints,
@@ -22,6 +22,7 @@ import {
 import { freshHome, launch } from "./harness.mjs";
 import { answerMessage, chooseColor, chooseFile } from "./native_dialogs.mjs";
 import { startReleaseFeed } from "./release_feed.mjs";
+import { clickWithPointer } from "./ui_steps.mjs";
 
 const dirs = freshHome();
 let feed;
@@ -86,11 +87,21 @@ async function start() {
   await find(app, named("Settings"), 30000);
 }
 
-/** Closes the window by its title bar button: the page saves every recording, then the program ends. */
+/**
+ * Closes the window by its title bar button: the page saves every recording, then the program
+ * ends. The display's own pointer presses it: WebDriver's click would still be waiting for
+ * its answer when the window goes.
+ */
 async function closeWindow() {
-  await press("Close");
+  await clickWithPointer(app, named("Close"));
   assert.equal(await app.waitForExit(), 0);
   await app.stop();
+}
+
+/** Whether the program still answers WebDriver (a native dialog left open may hold it up). */
+async function sessionAnswers() {
+  const cap = new Promise((resolve) => setTimeout(() => resolve(false), 15000).unref());
+  return Promise.race([app.driver.getTitle().then(() => true, () => false), cap]);
 }
 
 /** The chart's grid rectangle, in offsets from the chart element's centre. */
@@ -129,6 +140,13 @@ after(async () => {
 describe("a new user's journey", () => {
   let recorded;
   let cursors;
+  // A step that failed with the program gone or out of reach hands the next step a fresh
+  // start on the saved data, so that its own outcome shows instead of a lost session.
+  afterEach(async () => {
+    if (app.exitStatus() === null && (await sessionAnswers())) return;
+    await app.stop();
+    await start();
+  });
 
   test("1: the empty state creates a project; its trace shows stopped; the toolbar offers Import, Export and Start", async () => {
     await shows("No project selected");
@@ -266,15 +284,14 @@ describe("a new user's journey", () => {
     await eventually("one trace left", () => onlyProject().traces.length === 1);
     await shot("4a-traces");
 
-    // The only trace: no question, nothing deleted.
+    // The only trace: no question, nothing deleted. The next question to show is the
+    // project's, and by then the trace is still there.
     await pressInRow("Trace 1", "Delete Trace 1");
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.equal(onlyProject().traces.length, 1);
-    await find(app, traceRow("Trace 1"));
-
     // The project list folded itself when the project reopened at start.
     await press("Projects");
     assert.equal(await pressAndAnswer(press("Delete Line 4"), "Cancel"), 'Delete project "Line 4"?');
+    await find(app, traceRow("Trace 1"));
+    assert.equal(onlyProject().traces.length, 1);
     assert.equal(projectFiles().length, 1);
     await pressAndAnswer(press("Delete Line 4"), "OK");
     await shows("No project selected");

@@ -18,6 +18,7 @@ import {
   chartElement,
   click,
   clickChart,
+  clickWithPointer,
   dragGripBy,
   find,
   keepScreenshot,
@@ -239,12 +240,15 @@ describe("the main column", () => {
     await click(app, byLabel("Import graph data"));
     await chooseFile(app, source);
     assert.equal(await answerMessage(app, "Cancel"), question);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.deepEqual(savedProject(app).traces[0].variables.map((v) => v.id), ["v-temp", "v-flow"]);
 
+    // By the time the next import's file chooser has come and gone, the cancelled one would have shown.
     await click(app, byLabel("Import graph data"));
     await chooseFile(app, source);
+    const shownBefore = (await chartView(app)).names[0];
+    const savedBefore = savedProject(app).traces[0].variables.map((v) => v.id);
     assert.equal(await answerMessage(app, "OK"), question);
+    assert.equal(shownBefore, "Reactor Temp");
+    assert.deepEqual(savedBefore, ["v-temp", "v-flow"]);
     await waitFor("the imported variables", () => savedProject(app).traces[0].variables[0]?.id === "imp-1");
     await waitFor("the imported recording on disk", () => readTraceData(app, traceId)?.lastTs === lastTs);
     const view = await waitFor("the recording on the chart", async () => {
@@ -277,9 +281,13 @@ describe("the main column", () => {
     await click(app, byLabel("Start"));
     await waitForText(app, "LIVE · 100 ms");
     await waitFor("new batches", async () => (await session(app)).lastTs > Date.now() - 2000);
-    const before = readTraceData(app, traceId)?.lastTs ?? 0;
-    await click(app, byLabel("Close"));
+    // Whatever the page holds when Close is pressed is in the file once the program has ended.
+    // The display's own pointer presses it: WebDriver's click would still be waiting for its
+    // answer when the window goes.
+    const held = (await session(app)).lastTs;
+    await clickWithPointer(app, byLabel("Close"));
     assert.equal(await app.waitForExit(), 0);
-    assert.ok(readTraceData(app, traceId).lastTs > before);
+    const saved = readTraceData(app, traceId).lastTs;
+    assert.ok(saved >= held, `the file holds points up to ${saved}, the page held them up to ${held}`);
   });
 });

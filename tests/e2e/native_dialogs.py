@@ -21,7 +21,8 @@ import time
 
 import pyatspi
 
-TIMEOUT_S = 15
+# A loaded machine may take long to show a dialog the first time (icons, fonts).
+TIMEOUT_S = 30
 POLL_S = 0.1
 PROGRAM_PID = 0
 

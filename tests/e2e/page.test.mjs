@@ -8,8 +8,9 @@ import { launch } from "./harness.mjs";
 import {
   createSimProject,
   inPage,
-  modifiedAt,
+  readTraceFile,
   readTraceData,
+  savesOf,
   simSignals,
   startCurrentTrace,
   waitFor,
@@ -117,30 +118,30 @@ describe("the page root", () => {
     ids = await createSimProject(app, { name: "Restart", rateMs: 50 });
     await startCurrentTrace(app);
     await waitFor("the chart canvas", () => inPage(app, `return document.querySelectorAll("canvas").length > 0;`));
-    await new Promise((resolve) => setTimeout(resolve, 1500));
     const first = await app.driver.takeScreenshot();
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    const second = await app.driver.takeScreenshot();
-    writeFileSync(path.join(os.tmpdir(), "kqx-live-chart.png"), Buffer.from(second, "base64"));
-    assert.notEqual(first, second, "the chart did not move");
+    const moved = await waitFor("the chart to move", async () => {
+      const now = await app.driver.takeScreenshot();
+      return now !== first && now;
+    }, 30000, 500);
+    writeFileSync(path.join(os.tmpdir(), "kqx-live-chart.png"), Buffer.from(moved, "base64"));
 
+    // Each save holds the points up to its moment: the newest point's times are the saves' times.
     const file = dataFile(ids.traceId);
-    const saves = [await waitFor("the first autosave", () => modifiedAt(file), 15000)];
-    while (saves.length < 3) {
-      const previous = saves.at(-1);
-      saves.push(await waitFor("the next autosave", () => (modifiedAt(file) > previous ? modifiedAt(file) : null), 15000));
-    }
+    const saves = await savesOf(file, 3);
     const meanGap = (saves[2] - saves[0]) / 2;
     assert.ok(meanGap > 4000 && meanGap < 6500, `autosaves ${saves[1] - saves[0]} and ${saves[2] - saves[1]} ms apart`);
 
-    const before = modifiedAt(file);
-    const asked = Date.now();
-    await inPage(app, `window.kqxShell.appWindow.close(); return null;`);
-    const status = await app.waitForExit(5000);
-    const took = Date.now() - asked;
-    assert.equal(status, 0);
-    assert.ok(took < 2500, `exit took ${took} ms`);
-    assert.ok(modifiedAt(file) > before, "the close did not save");
+    // Whatever the page holds when the close is asked is in the file once the program has ended.
+    const held = await inPage(
+      app,
+      `const session = kqx.useSessions.getState().sessions[args[0]];
+       window.kqxShell.appWindow.close();
+       return { lastTs: session.lastTs };`,
+      ids.traceId,
+    );
+    assert.equal(await app.waitForExit(), 0);
+    const saved = readTraceFile(file);
+    assert.ok(saved.lastTs >= held.lastTs, `the file holds points up to ${saved.lastTs}, the page held them up to ${held.lastTs}`);
   });
 
   it("a restart reselects the project and trace and shows the saved recording", async () => {

@@ -1,6 +1,6 @@
 // Page-side steps shared by the window tests and the window benchmark: they run
 // inside the page through the stores and the command layer.
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
 export const simSignals = ["reactor_temp", "flow_rate", "pressure", "vibration", "speed", "pump_running", "alarm_active"];
@@ -68,11 +68,25 @@ export async function startCurrentTrace(app) {
 
 export const traceDataFile = (app, traceId) => path.join(app.dirs.dataDir, "trace-data", `${traceId}.json`);
 
-export function readTraceData(app, traceId) {
-  const file = traceDataFile(app, traceId);
+export function readTraceFile(file) {
   return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
 }
 
-export function modifiedAt(file) {
-  return existsSync(file) ? statSync(file).mtimeMs : null;
+export const readTraceData = (app, traceId) => readTraceFile(traceDataFile(app, traceId));
+
+/**
+ * Waits for `count` saves of a live trace's recording file and returns the newest point's
+ * time each one holds: a save shows as a file that holds newer points than the one before.
+ */
+export async function savesOf(file, count) {
+  const saves = [];
+  while (saves.length < count) {
+    const previous = saves.at(-1) ?? null;
+    const lastTs = await waitFor(saves.length === 0 ? "the first autosave" : "the next autosave", () => {
+      const saved = readTraceFile(file)?.lastTs ?? null;
+      return saved !== previous && saved;
+    }, 15000);
+    saves.push(lastTs);
+  }
+  return saves;
 }

@@ -6,7 +6,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, describe, it } from "node:test";
 import { launch } from "./harness.mjs";
-import { createSimProject, inPage, modifiedAt, startCurrentTrace, waitFor } from "./page_flows.mjs";
+import { createSimProject, inPage, savesOf, startCurrentTrace, waitFor } from "./page_flows.mjs";
 
 describe("recordings saved by change", () => {
   const home = mkdtempSync(path.join(os.tmpdir(), "kqx-recordings-"));
@@ -26,11 +26,10 @@ describe("recordings saved by change", () => {
     ids = await createSimProject(app, { name: "By change", rateMs: 20 });
     await startCurrentTrace(app);
     const file = dataFile(ids.traceId);
-    let saved = await waitFor("the first autosave", () => modifiedAt(file), 15000);
-    for (let i = 0; i < 2; i++) {
-      const previous = saved;
-      saved = await waitFor("the next autosave", () => (modifiedAt(file) > previous ? modifiedAt(file) : null), 15000);
-    }
+    await savesOf(file, 3);
+    // A busy machine streams fewer points in the same time: the recording is waited for by its size.
+    await waitFor("more than 400 points", () =>
+      inPage(app, `return kqx.useSessions.getState().sessions[args[0]].buffers.reactor_temp.length > 400;`, ids.traceId), 60000);
     // Cursors travel with the last save, made by the stop.
     const fullCopy = await inPage(
       app,

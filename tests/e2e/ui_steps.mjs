@@ -15,8 +15,8 @@ export const byPlaceholder = (text) => By.css(`[placeholder="${text}"]`);
 export const buttonWithText = (text) => By.xpath(`//button[normalize-space()="${text}"]`);
 export const chartElement = By.css("[data-testid=live-chart]");
 
-export async function find(app, locator) {
-  return app.driver.wait(until.elementLocated(locator), stepTimeoutMs);
+export async function find(app, locator, timeoutMs = stepTimeoutMs) {
+  return app.driver.wait(until.elementLocated(locator), timeoutMs);
 }
 
 export async function click(app, locator) {

@@ -55,7 +55,9 @@ async function drillInto(name) {
     await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
     await app.driver.actions().move({ origin: element }).doubleClick().perform();
     try {
-      return await eventually(`the breadcrumb to reach ${name}`, async () => (await breadcrumb()).includes(`›${name}`), 5000);
+      // Long enough for a loaded machine to show the next level: a second double-click
+      // after it would find the row gone.
+      return await eventually(`the breadcrumb to reach ${name}`, async () => (await breadcrumb()).includes(`›${name}`), 15000);
     } catch (error) {
       if (attempt === 3) throw error;
     }

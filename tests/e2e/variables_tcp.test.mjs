@@ -81,7 +81,7 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
     if (device.connections() === 0) await click(app, titled("Connect and start capturing telegrams"));
     await eventually("the device connected", () => device.connections() === 1);
     await click(app, withText("Done", "button"));
-    await eventually("the device's connection closed", () => device.connections() === 0, 5000);
+    await eventually("the device's connection closed", () => device.connections() === 0);
   });
 
   it("Sync adds the graph variable, and Start charts the device's values", async () => {

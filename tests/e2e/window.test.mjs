@@ -172,10 +172,11 @@ describe("the window and its page", () => {
 });
 
 describe("ending the program", () => {
+  // The call is not waited for: its window is gone before WebDriver answers it.
   test("exit_app ends with status 0 and writes the window state", async () => {
     const app = await launch();
     try {
-      await app.run(`await shell.invoke("exit_app")`).catch(() => {});
+      app.run(`await shell.invoke("exit_app")`).catch(() => {});
       assert.equal(await app.waitForExit(), 0);
       const file = path.join(app.dirs.configDir, ".window-state.json");
       assert.ok(existsSync(file));
@@ -193,7 +194,7 @@ describe("ending the program", () => {
   test("closing the window runs the page's close flow, which ends with status 0", async () => {
     const app = await launch();
     try {
-      await app.run(`await shell.appWindow.close()`).catch(() => {});
+      app.run(`await shell.appWindow.close()`).catch(() => {});
       assert.equal(await app.waitForExit(), 0);
     } finally {
       await app.stop();
