@@ -197,9 +197,6 @@ Result<Request> request_from(const json::Value& parsed) {
     };
 }
 
-// A request line may carry a recording of tens of megabytes in "args": its text is handed
-// on as it stands, instead of being parsed here and written again. The command reads it
-// and rejects it with its id when it is no JSON object.
 // The member "args" of a request line: the only one, else nothing.
 const json::MemberText* sole_args(const std::vector<json::MemberText>& members) {
     const auto named_args = [](const json::MemberText& member) { return member.key == "args"; };
