@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libwebkit2gtk-4.1-dev libasio-dev libspdlog-dev libcurl4-openssl-dev
   libssl-dev libbrotli-dev brotli nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth webkit2gtk-driver clang libclang-rt-14-dev clang-tidy python3 openssl
+  xvfb xauth webkit2gtk-driver clang libclang-rt-14-dev clang-format clang-tidy python3 openssl
   nodejs imagemagick
   dbus at-spi2-core python3-pyatspi xdotool openbox
   librsvg2-bin icnsutils icoutils gzip file dpkg-dev lintian desktop-file-utils x11-utils strace fontconfig
