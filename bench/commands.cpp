@@ -6,8 +6,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -89,7 +89,8 @@ void BM_SaveFullRecording(benchmark::State& state) {
 }
 
 void BM_LoadFullRecording(benchmark::State& state) {
-    if (CommandReply saved = call("save_trace_data", full_recording_args()); !saved.ok) state.SkipWithError("save failed");
+    if (CommandReply saved = call("save_trace_data", full_recording_args()); !saved.ok)
+        state.SkipWithError("save failed");
     std::size_t reply_size = 0;
     for (auto _ : state) {
         CommandReply reply = call("load_trace_data", std::string(R"({"traceId":")") + trace_id + R"("})");
@@ -101,14 +102,16 @@ void BM_LoadFullRecording(benchmark::State& state) {
 
 // The binary load the page uses on reopening: the file read and parsed, the reply encoded.
 void BM_LoadFullRecordingBinary(benchmark::State& state) {
-    if (CommandReply saved = call("save_trace_data", full_recording_args()); !saved.ok) state.SkipWithError("save failed");
+    if (CommandReply saved = call("save_trace_data", full_recording_args()); !saved.ok)
+        state.SkipWithError("save failed");
     const Uuid id = *Uuid::parse(trace_id);
     const std::string request = recording_wire::encode(recording_wire::Head{id, {}, {}, {}, {}}, {});
     std::size_t reply_size = 0;
     for (auto _ : state) {
         std::promise<CommandReply> replied;
-        dispatch_binary_command(app_state(), CommandCall{"load_recording", request, nullptr,
-                                                         [&replied](CommandReply r) { replied.set_value(std::move(r)); }});
+        dispatch_binary_command(app_state(),
+                                CommandCall{"load_recording", request, nullptr,
+                                            [&replied](CommandReply r) { replied.set_value(std::move(r)); }});
         CommandReply reply = replied.get_future().get();
         if (!reply.ok || reply.json.empty()) state.SkipWithError("load failed");
         reply_size = reply.json.size();
@@ -131,7 +134,9 @@ public:
 double process_cpu_seconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

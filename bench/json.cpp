@@ -68,7 +68,8 @@ nlohmann::json to_nlohmann(const Recording& r) {
         for (const auto& [ts, value] : points) list.push_back(nlohmann::json::array({ts, value}));
         buffers[key] = std::move(list);
     }
-    return {{"lastTs", time(r.last_ts)}, {"refA", time(r.ref_a)}, {"refB", time(r.ref_b)}, {"buffers", std::move(buffers)}};
+    return {
+        {"lastTs", time(r.last_ts)}, {"refA", time(r.ref_a)}, {"refB", time(r.ref_b)}, {"buffers", std::move(buffers)}};
 }
 
 void BM_ReadOurs(benchmark::State& state) {

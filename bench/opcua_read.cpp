@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "comm/opcua/connect.h"
-#include "peer_process.h"
 #include "opcua/node_id_text.h"
 #include "opcua_peer.h"
+#include "peer_process.h"
 #include "ratio_reporter.h"
 #include "runtime/runtime.h"
 

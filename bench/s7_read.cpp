@@ -9,8 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "s7/client.h"
 #include "peer_process.h"
+#include "s7/client.h"
 #include "s7_snap7_server.h"
 
 namespace {
@@ -59,7 +59,8 @@ void BM_OurClientReadCycle(benchmark::State& state) {
 
 void BM_NodeSnap7ClientReadCycle(benchmark::State& state) {
     std::vector<std::string> args = {server().host(), std::to_string(kDb)};
-    for (const Signal& signal : kSignals) args.push_back(std::to_string(signal.offset) + ":" + std::to_string(signal.size));
+    for (const Signal& signal : kSignals)
+        args.push_back(std::to_string(signal.offset) + ":" + std::to_string(signal.size));
     PeerProcess client(node_peer("s7_client_bench.js", args));
     if (client.read_line(60'000) != "ready") {
         state.SkipWithError("node-snap7 client did not connect");

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s7::Options options(*s7::IpAddress::parse("127.0.0.1"), 0, 1, s7::kConnectionTypePg);
     if (!s7::negotiate(exchange, options)) return 0;
     std::array<std::uint8_t, 4> value{};
-    if (!s7::read_area(exchange, options.pdu_length, {s7::kAreaDataBlock, 1, 0, 4, s7::kWordLengthByte}, value)) return 0;
+    if (!s7::read_area(exchange, options.pdu_length, {s7::kAreaDataBlock, 1, 0, 4, s7::kWordLengthByte}, value))
+        return 0;
     std::array<std::uint8_t, 1000> block{};
     (void)s7::read_area(exchange, options.pdu_length, {s7::kAreaDataBlock, 1, 0, 1000, s7::kWordLengthByte}, block);
     return 0;

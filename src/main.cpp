@@ -2,18 +2,18 @@
 // command handler, then the event loop. Exits 0 after a normal close or exit_app; every
 // start-up failure prints its message and gives 101.
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/app_dirs.h"
 #include "base/logging.h"
@@ -102,10 +102,8 @@ int main(int argc, char** argv) {
         return success();
     };
     hooks.dispatch = [&state](CommandCall call) {
-        if (call.binary)
-            dispatch_binary_command(*state, std::move(call));
-        else
-            dispatch_command(*state, std::move(call));
+        if (call.binary) dispatch_binary_command(*state, std::move(call));
+        else dispatch_command(*state, std::move(call));
     };
 
     shell::AppConfig config = build_context_on_own_thread();

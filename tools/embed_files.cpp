@@ -26,8 +26,8 @@ std::string read_file(const fs::path& path) {
 std::string compress(const std::string& input) {
     std::string output(BrotliEncoderMaxCompressedSize(input.size()), '\0');
     size_t size = output.size();
-    const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                          input.size(), reinterpret_cast<const uint8_t*>(input.data()), &size,
+    const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, input.size(),
+                                          reinterpret_cast<const uint8_t*>(input.data()), &size,
                                           reinterpret_cast<uint8_t*>(output.data()));
     if (!ok) return {};
     output.resize(size);
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         const std::string name = "file_" + std::to_string(i);
         write_byte_array(out, name, packed);
         const std::string key = "/" + fs::relative(files[i], root).generic_string();
-        table << "    {\"" << key << "\", {reinterpret_cast<const char*>(" << name << "), " << packed.size()
-              << "}, " << content.size() << "},\n";
+        table << "    {\"" << key << "\", {reinterpret_cast<const char*>(" << name << "), " << packed.size() << "}, "
+              << content.size() << "},\n";
     }
     out << "}  // namespace\n\nconst std::vector<EmbeddedFile>& embedded_files() {\n"
            "    static const std::vector<EmbeddedFile> files = {\n"

@@ -1,10 +1,10 @@
 #include "base/app_dirs.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <optional>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace app_dirs {
@@ -39,8 +39,7 @@ Result<std::filesystem::path> user_dir(const char* variable, std::string_view fa
     std::optional<std::filesystem::path> base = absolute_from_environment(variable);
     if (!base) {
         std::optional<std::filesystem::path> home = home_dir();
-        if (!home)
-            return AppError::other("unknown path: no home directory and no absolute " + std::string(variable));
+        if (!home) return AppError::other("unknown path: no home directory and no absolute " + std::string(variable));
         base = *home / fallback_under_home;
     }
     return *base / identifier;

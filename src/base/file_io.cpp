@@ -1,5 +1,8 @@
 #include "base/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -8,9 +11,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/large_buffer.h"
 
@@ -177,8 +177,7 @@ public:
             try {
                 std::thread([fd = fd_] { ::close(fd); }).detach();
                 return;
-            } catch (const std::system_error&) {
-            }
+            } catch (const std::system_error&) {}
         }
         ::close(fd_);
     }
@@ -303,8 +302,9 @@ Result<void> write_atomically(const std::filesystem::path& path, const Producer&
 std::size_t remove_stale_temporary_files(const std::filesystem::path& directory) {
     std::size_t removed = 0;
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator entry(
-             directory, std::filesystem::directory_options::skip_permission_denied, error), end;
+    for (std::filesystem::recursive_directory_iterator
+             entry(directory, std::filesystem::directory_options::skip_permission_denied, error),
+         end;
          !error && entry != end; entry.increment(error)) {
         if (!std::filesystem::is_regular_file(entry->symlink_status())) continue;
         const std::optional<pid_t> writer = temporary_file_writer(entry->path().filename().native());

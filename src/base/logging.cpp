@@ -27,9 +27,7 @@ void init_from_environment() {
     const std::string style = environment("KORVANQX_LOG_STYLE");
     if (style == "always") configured_colors = spdlog::color_mode::always;
     else if (style == "never") configured_colors = spdlog::color_mode::never;
-    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) {
-        logger->set_level(configured_level);
-    });
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->set_level(configured_level); });
 }
 
 std::shared_ptr<spdlog::logger> target(std::string_view name) {

@@ -79,10 +79,8 @@ std::string repair(std::string_view bytes) {
     out.reserve(bytes.size());
     while (!bytes.empty()) {
         const CodePoint point = decode_first(bytes);
-        if (point.well_formed)
-            out.append(bytes.substr(0, point.length));
-        else
-            out += "\xEF\xBF\xBD";
+        if (point.well_formed) out.append(bytes.substr(0, point.length));
+        else out += "\xEF\xBF\xBD";
         bytes.remove_prefix(point.length);
     }
     return out;
@@ -90,8 +88,7 @@ std::string repair(std::string_view bytes) {
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string_view prefix_within(std::string_view text, std::size_t max_bytes) {

@@ -9,8 +9,8 @@ namespace utf8 {
 
 // One decoded character, or one replacement for an ill-formed sequence.
 struct CodePoint {
-    char32_t value;       // U+FFFD for an ill-formed sequence
-    std::size_t length;   // bytes taken from the input, at least 1
+    char32_t value;      // U+FFFD for an ill-formed sequence
+    std::size_t length;  // bytes taken from the input, at least 1
     bool well_formed;
 };
 

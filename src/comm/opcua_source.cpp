@@ -74,9 +74,7 @@ asio::awaitable<Result<void>> OpcUaSource::start() {
     co_return success();
 }
 
-asio::awaitable<void> OpcUaSource::stop() {
-    co_await drop_session();
-}
+asio::awaitable<void> OpcUaSource::stop() { co_await drop_session(); }
 
 asio::awaitable<std::optional<DataBatch>> OpcUaSource::poll() {
     if (config_.variables.empty()) co_return std::nullopt;
@@ -136,8 +134,8 @@ asio::awaitable<Result<void>> OpcUaSource::setup_subscription(std::shared_ptr<op
         const opcua::StatusCode status = (*created)[i].status;
         if (status.is_good()) continue;
         const std::string& name = i < config_.variables.size() ? config_.variables[i].name : std::string();
-        logging::target(log_target)->warn("opc ua monitored item {} ('{}') failed: {}", i + 1, name,
-                                          opcua::status_name(status));
+        logging::target(log_target)
+            ->warn("opc ua monitored item {} ('{}') failed: {}", i + 1, name, opcua::status_name(status));
     }
 
     auto initial = co_await session->read(std::move(*ids), 0, opcua::TimestampsToReturn::Server);
@@ -162,7 +160,8 @@ asio::awaitable<Result<DataBatch>> OpcUaSource::poll_subscribe() {
     }
     DataBatch batch{now_ms(), {}};
     for (const auto& signal : config_.variables) {
-        if (auto held = latest_.find(signal.id); held != latest_.end()) batch.samples.push_back({signal.id, held->second});
+        if (auto held = latest_.find(signal.id); held != latest_.end())
+            batch.samples.push_back({signal.id, held->second});
     }
     co_return policy_.remember(std::move(batch));
 }

@@ -118,9 +118,9 @@ asio::awaitable<Result<s7::Client>> S7Source::connect() const {
 
 asio::awaitable<Result<std::vector<double>>> S7Source::read_cycle() {
     const auto limit = reading::read_cycle_limit(config_.variables.size(), config_.timeout_ms);
-    auto read = runtime::spawn_blocking(
-        [client = std::move(*std::exchange(client_, std::nullopt)), signals = config_.variables,
-         deadline = job_deadline(limit, config_.timeout_ms)]() mutable {
+    auto read =
+        runtime::spawn_blocking([client = std::move(*std::exchange(client_, std::nullopt)), signals = config_.variables,
+                                 deadline = job_deadline(limit, config_.timeout_ms)]() mutable {
             return read_all_blocking(std::move(client), signals, deadline);
         });
 

@@ -55,10 +55,9 @@ constexpr auto json_schema(json::Tag<Sample>) {
 }
 
 constexpr auto json_schema(json::Tag<VariableMeta>) {
-    return json::record<VariableMeta>("VariableMeta", json::required("id", &VariableMeta::id),
-                                      json::required("name", &VariableMeta::name),
-                                      json::nullable("measureId", &VariableMeta::measure_id),
-                                      json::required("color", &VariableMeta::color));
+    return json::record<VariableMeta>(
+        "VariableMeta", json::required("id", &VariableMeta::id), json::required("name", &VariableMeta::name),
+        json::nullable("measureId", &VariableMeta::measure_id), json::required("color", &VariableMeta::color));
 }
 
 constexpr auto json_schema(json::Tag<MetadataEvent>) {

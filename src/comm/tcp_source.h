@@ -34,7 +34,8 @@ private:
 
     TcpConfig config_;
     std::optional<asio::ip::tcp::socket> connection_;
-    std::vector<char> chunk_ = std::vector<char>(comm::telegram::read_size);  // one read, kept out of the coroutine frame
+    std::vector<char> chunk_ =
+        std::vector<char>(comm::telegram::read_size);  // one read, kept out of the coroutine frame
     comm::telegram::LineBuffer received_;
     std::map<std::string, double> latest_;
     comm::FailurePolicy failures_;

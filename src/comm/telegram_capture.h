@@ -19,11 +19,11 @@ constexpr std::size_t preview_text_limit = std::size_t{64} * 1024;
 
 // One captured line.
 struct TcpPreviewLine {
-    std::int64_t ts = 0;     // ms since the Unix epoch, taken just before the line is handed on
+    std::int64_t ts = 0;  // ms since the Unix epoch, taken just before the line is handed on
     // Without its line feed (a carriage return stays); invalid UTF-8 replaced; cut to at most
     // preview_text_limit bytes on a character boundary.
     std::string text;
-    bool valid_json = false; // the whole line, before any cut, is exactly one JSON value
+    bool valid_json = false;  // the whole line, before any cut, is exactly one JSON value
     bool operator==(const TcpPreviewLine&) const = default;
 };
 

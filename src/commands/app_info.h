@@ -13,8 +13,7 @@ struct AppInfo {
 };
 
 constexpr auto json_schema(json::Tag<AppInfo>) {
-    return json::record<AppInfo>("AppInfo", json::required("name", &AppInfo::name),
-                                 json::required("version", &AppInfo::version),
-                                 json::required("identifier", &AppInfo::identifier),
-                                 json::required("commit", &AppInfo::commit));
+    return json::record<AppInfo>(
+        "AppInfo", json::required("name", &AppInfo::name), json::required("version", &AppInfo::version),
+        json::required("identifier", &AppInfo::identifier), json::required("commit", &AppInfo::commit));
 }

@@ -44,8 +44,8 @@ Result<void> remove_project(AppState& app, const Uuid& id) {
         for (const Trace& trace : project->traces) trace_ids.push_back(trace.id);
         app.streams.cancel_all(trace_ids);
         for (const Uuid& trace_id : trace_ids) {
-            auto removed = app.recordings.run_in_order<Result<void>>(
-                trace_id, true, [&] { return app.trace_data.remove(trace_id); });
+            auto removed = app.recordings.run_in_order<Result<void>>(trace_id, true,
+                                                                     [&] { return app.trace_data.remove(trace_id); });
             if (!removed) return removed;
         }
     }

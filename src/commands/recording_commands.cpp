@@ -10,8 +10,8 @@ CommandReply save_trace_data(AppState& app, Arguments& args) {
     auto trace_id = args.required<Uuid>("traceId");
     auto data = args.required<TraceData>("data");
     if (!args) return args.rejection();
-    return reply_with(app.recordings.run_in_order<Result<void>>(
-        *trace_id, true, [&] { return app.trace_data.save(*trace_id, *data); }));
+    return reply_with(app.recordings.run_in_order<Result<void>>(*trace_id, true,
+                                                                [&] { return app.trace_data.save(*trace_id, *data); }));
 }
 
 CommandReply load_trace_data(AppState& app, Arguments& args) {
@@ -24,8 +24,8 @@ CommandReply load_trace_data(AppState& app, Arguments& args) {
 CommandReply delete_trace_data(AppState& app, Arguments& args) {
     auto trace_id = args.required<Uuid>("traceId");
     if (!args) return args.rejection();
-    return reply_with(app.recordings.run_in_order<Result<void>>(
-        *trace_id, true, [&] { return app.trace_data.remove(*trace_id); }));
+    return reply_with(
+        app.recordings.run_in_order<Result<void>>(*trace_id, true, [&] { return app.trace_data.remove(*trace_id); }));
 }
 
 void save_recording(AppState& app, CommandCall call) {

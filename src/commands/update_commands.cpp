@@ -14,8 +14,7 @@ asio::awaitable<CommandReply> check_for_updates(AppState&, Arguments&) {
     // The HTTP exchange blocks for up to 10 s, so it keeps a pool thread rather than a worker.
     auto check = [current] { return update::check_for_updates(current); };
     Result<update::UpdateStatus> checked = co_await runtime::spawn_blocking(std::move(check));
-    update::UpdateStatus status =
-        checked ? std::move(*checked) : update::status_from(current, checked.error().text());
+    update::UpdateStatus status = checked ? std::move(*checked) : update::status_from(current, checked.error().text());
     co_return CommandReply{true, update::to_json(status)};
 }
 

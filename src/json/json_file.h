@@ -19,7 +19,8 @@ template <class T>
 
 template <class T>
 [[nodiscard]] Result<void> write(const std::filesystem::path& path, const T& value) {
-    return file_io::write_atomically(path, [&value](const file_io::ContentSink& sink) { json::write_pretty(value, sink); });
+    return file_io::write_atomically(path,
+                                     [&value](const file_io::ContentSink& sink) { json::write_pretty(value, sink); });
 }
 
 }  // namespace json_file

@@ -182,7 +182,9 @@ constexpr TaggedSchema<V, N> tagged(std::string_view tag_key, std::string_view n
 }
 
 template <class T>
-concept HasSchema = requires { json_schema(Tag<T>{}); };
+concept HasSchema = requires {
+    json_schema(Tag<T>{});
+};
 
 template <class T>
 const auto& schema_of() {
@@ -291,7 +293,8 @@ bool read_tagged(Source& source, V& out, const TaggedSchema<V, N>& schema) {
         bool result = false;
         (void)((kind == Is ? (result = json::read_into(buffered, out.template emplace<Is>()), true) : false) || ...);
         return result;
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
     return ok || source.fail(buffered.error().message);
 }
 
@@ -423,10 +426,8 @@ void write_value(Writer& writer, const T& value) {
                 if (schema.values[i] == value) return writer.string(schema.names[i]);
         }
     } else if constexpr (is_optional_v<T>) {
-        if (value)
-            json::write_value(writer, *value);
-        else
-            writer.null();
+        if (value) json::write_value(writer, *value);
+        else writer.null();
     } else if constexpr (is_vector_v<T>) {
         writer.begin_array();
         for (const auto& element : value) json::write_value(writer, element);

@@ -24,12 +24,9 @@ std::string describe_integer(std::int64_t value) { return "integer `" + std::to_
 
 std::string describe_float(double value) {
     std::string text = "floating point `";
-    if (std::isnan(value))
-        text += "NaN";
-    else if (std::isinf(value))
-        text += value < 0 ? "-inf" : "inf";
-    else
-        append_double(text, value);
+    if (std::isnan(value)) text += "NaN";
+    else if (std::isinf(value)) text += value < 0 ? "-inf" : "inf";
+    else append_double(text, value);
     return text + "`";
 }
 

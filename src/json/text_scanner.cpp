@@ -201,7 +201,14 @@ bool TextSource::ignore_str() {
         ++index_;
         if (index_ == text_.size()) return fail_consumed(Syntax::EofWhileParsingString);
         switch (text_[index_++]) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': break;
         case 'u': {
             std::uint16_t ignored = 0;
             if (!decode_hex_escape(ignored)) return false;
@@ -264,8 +271,7 @@ bool TextSource::parse_float_tail(bool positive, std::size_t start, bool nonzero
             if (text_[index_] != '0') nonzero = true;
             ++index_;
         }
-        if (index_ == digits)
-            return fail_peeked(peek() < 0 ? Syntax::EofWhileParsingValue : Syntax::InvalidNumber);
+        if (index_ == digits) return fail_peeked(peek() < 0 ? Syntax::EofWhileParsingValue : Syntax::InvalidNumber);
     }
     if (peek() == 'e' || peek() == 'E') {
         ++index_;

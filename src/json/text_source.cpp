@@ -92,7 +92,16 @@ bool TextSource::fail_wrong_type(const Expected& expected) {
         found = describe_bool(false);
         break;
     case '-':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
         const bool positive = peek() != '-';
         if (!positive) ++index_;
         Number n;
@@ -320,8 +329,8 @@ bool TextSource::read_enum(std::span<const std::string_view> names, std::size_t&
     return fail_consumed(end < 0 ? Syntax::EofWhileParsingObject : Syntax::ExpectedSomeValue);
 }
 
-bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key,
-                             std::span<const std::string_view> tags, std::size_t& kind, Value& content) {
+bool TextSource::read_tagged(const Expected& expected, std::string_view tag_key, std::span<const std::string_view> tags,
+                             std::size_t& kind, Value& content) {
     const int bracket = open_either(expected);
     if (bracket == '{') {
         Object rest;
@@ -456,10 +465,8 @@ bool TextSource::read_member_texts(std::vector<MemberText>& out) {
             const int c = peek_past_whitespace();
             const std::size_t start = index_;
             // An array or object is checked when its member is read; other values here.
-            if (c == '[' || c == '{')
-                index_ = container_end(text_, index_);
-            else if (!check_value())
-                return false;
+            if (c == '[' || c == '{') index_ = container_end(text_, index_);
+            else if (!check_value()) return false;
             out.push_back({std::move(name), text_.substr(start, index_ - start)});
         }
     });
@@ -476,10 +483,22 @@ bool TextSource::skip_value() {
         const int c = peek_past_whitespace();
         switch (c) {
         case -1: return fail_peeked(Syntax::EofWhileParsingValue);
-        case 'n': ++index_; if (!parse_ident("ull")) return false; break;
-        case 't': ++index_; if (!parse_ident("rue")) return false; break;
-        case 'f': ++index_; if (!parse_ident("alse")) return false; break;
-        case '"': ++index_; if (!ignore_str()) return false; break;
+        case 'n':
+            ++index_;
+            if (!parse_ident("ull")) return false;
+            break;
+        case 't':
+            ++index_;
+            if (!parse_ident("rue")) return false;
+            break;
+        case 'f':
+            ++index_;
+            if (!parse_ident("alse")) return false;
+            break;
+        case '"':
+            ++index_;
+            if (!ignore_str()) return false;
+            break;
         case '[':
         case '{':
             ++index_;

@@ -3,10 +3,8 @@
 namespace json {
 
 Value::Value(std::int64_t i) {
-    if (i >= 0)
-        data_ = static_cast<std::uint64_t>(i);
-    else
-        data_ = i;
+    if (i >= 0) data_ = static_cast<std::uint64_t>(i);
+    else data_ = i;
 }
 
 double Value::to_double() const {

@@ -62,8 +62,7 @@ public:
     bool operator==(const Value&) const = default;
 
 private:
-    std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, json::Array,
-                 json::Object>
+    std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, json::Array, json::Object>
         data_;
 };
 

@@ -8,7 +8,6 @@
 
 #include "base/large_buffer.h"
 
-
 namespace json {
 
 namespace {
@@ -188,10 +187,8 @@ void Writer::end_array() { close(']'); }
 void Writer::key(std::string_view name) {
     before_value();
     put_quoted(name);
-    if (style_ == Style::Pretty)
-        put(": ");
-    else
-        put(':');
+    if (style_ == Style::Pretty) put(": ");
+    else put(':');
     after_key_ = true;
 }
 

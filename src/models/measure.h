@@ -8,7 +8,7 @@
 #include "json/json.h"
 
 struct MeasureUnit {
-    std::string unit;  // the symbol as shown, such as "°C"
+    std::string unit;           // the symbol as shown, such as "°C"
     std::optional<double> min;  // value-axis limits; absent means automatic
     std::optional<double> max;
     bool operator==(const MeasureUnit&) const = default;

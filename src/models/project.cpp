@@ -35,6 +35,6 @@ void Project::migrate() {
     if (!traces.empty() || !source || variables.empty()) return;
     // The same file must give the same trace id on every read, or a stream or a recording
     // started before the first save could not find its trace again.
-    traces.push_back(first_trace(Uuid::new_v5(id, "legacy single-source trace"), std::move(*source),
-                                 std::move(variables)));
+    traces.push_back(
+        first_trace(Uuid::new_v5(id, "legacy single-source trace"), std::move(*source), std::move(variables)));
 }

@@ -61,8 +61,7 @@ struct Trace {
 
 constexpr auto json_schema(json::Tag<Trace>) {
     return json::record<Trace>("Trace", json::required("id", &Trace::id), json::required("name", &Trace::name),
-                               json::required("source", &Trace::source),
-                               json::required("variables", &Trace::variables),
+                               json::required("source", &Trace::source), json::required("variables", &Trace::variables),
                                json::optional("gridLines", &Trace::grid_lines).defaulted());
 }
 
@@ -91,8 +90,7 @@ struct Project {
 constexpr auto json_schema(json::Tag<Project>) {
     return json::record<Project>(
         "Project", json::required("id", &Project::id), json::required("name", &Project::name),
-        json::optional("description", &Project::description).defaulted(),
-        json::defaulted("traces", &Project::traces),
+        json::optional("description", &Project::description).defaulted(), json::defaulted("traces", &Project::traces),
         json::optional("legacySource", &Project::legacy_source).defaulted().alias("source").read_only_legacy(),
         json::defaulted("legacyVariables", &Project::legacy_variables).alias("variables").read_only_legacy(),
         json::required("createdAt", &Project::created_at), json::required("updatedAt", &Project::updated_at));
@@ -109,9 +107,9 @@ struct ProjectSummary {
 };
 
 constexpr auto json_schema(json::Tag<ProjectSummary>) {
-    return json::record<ProjectSummary>(
-        "ProjectSummary", json::required("id", &ProjectSummary::id), json::required("name", &ProjectSummary::name),
-        json::nullable("description", &ProjectSummary::description),
-        json::required("traceCount", &ProjectSummary::trace_count),
-        json::required("updatedAt", &ProjectSummary::updated_at));
+    return json::record<ProjectSummary>("ProjectSummary", json::required("id", &ProjectSummary::id),
+                                        json::required("name", &ProjectSummary::name),
+                                        json::nullable("description", &ProjectSummary::description),
+                                        json::required("traceCount", &ProjectSummary::trace_count),
+                                        json::required("updatedAt", &ProjectSummary::updated_at));
 }

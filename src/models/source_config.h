@@ -59,10 +59,10 @@ struct BooleanPattern {
 };
 
 constexpr auto json_schema(json::Tag<SinePattern>) {
-    return json::struct_variant<SinePattern>(
-        "Pattern::Sine", json::required("frequency", &SinePattern::frequency),
-        json::required("amplitude", &SinePattern::amplitude), json::required("offset", &SinePattern::offset),
-        json::required("phase", &SinePattern::phase));
+    return json::struct_variant<SinePattern>("Pattern::Sine", json::required("frequency", &SinePattern::frequency),
+                                             json::required("amplitude", &SinePattern::amplitude),
+                                             json::required("offset", &SinePattern::offset),
+                                             json::required("phase", &SinePattern::phase));
 }
 constexpr auto json_schema(json::Tag<NoisySinePattern>) {
     return json::struct_variant<NoisySinePattern>(
@@ -100,8 +100,7 @@ using Pattern =
     std::variant<SinePattern, NoisySinePattern, RandomWalkPattern, SawtoothPattern, StepPattern, BooleanPattern>;
 
 constexpr auto json_schema(json::Tag<Pattern>) {
-    return json::tagged<Pattern>("kind", "Pattern",
-                                 {"sine", "noisySine", "randomWalk", "sawtooth", "step", "boolean"});
+    return json::tagged<Pattern>("kind", "Pattern", {"sine", "noisySine", "randomWalk", "sawtooth", "step", "boolean"});
 }
 
 struct SimVariableSpec {
@@ -244,11 +243,11 @@ struct OpcUaVariableSpec {
 };
 
 constexpr auto json_schema(json::Tag<OpcUaVariableSpec>) {
-    return json::record<OpcUaVariableSpec>(
-        "OpcUaVariableSpec", json::required("id", &OpcUaVariableSpec::id),
-        json::required("name", &OpcUaVariableSpec::name),
-        json::optional("measureId", &OpcUaVariableSpec::measure_id).defaulted(),
-        json::required("color", &OpcUaVariableSpec::color), json::required("nodeId", &OpcUaVariableSpec::node_id));
+    return json::record<OpcUaVariableSpec>("OpcUaVariableSpec", json::required("id", &OpcUaVariableSpec::id),
+                                           json::required("name", &OpcUaVariableSpec::name),
+                                           json::optional("measureId", &OpcUaVariableSpec::measure_id).defaulted(),
+                                           json::required("color", &OpcUaVariableSpec::color),
+                                           json::required("nodeId", &OpcUaVariableSpec::node_id));
 }
 
 // Default-constructed, it is the configuration of a new trace.

@@ -13,13 +13,22 @@ constexpr std::uint8_t node_id_server_index_flag = 0x40;
 enum NodeIdEncoding : std::uint8_t { TwoByte = 0, FourByte = 1, Numeric = 2, String = 3, GuidId = 4, Bytes = 5 };
 
 enum DataValueMask : std::uint8_t {
-    HasValue = 0x01, HasStatus = 0x02, HasSourceTimestamp = 0x04, HasServerTimestamp = 0x08,
-    HasSourcePicoseconds = 0x10, HasServerPicoseconds = 0x20,
+    HasValue = 0x01,
+    HasStatus = 0x02,
+    HasSourceTimestamp = 0x04,
+    HasServerTimestamp = 0x08,
+    HasSourcePicoseconds = 0x10,
+    HasServerPicoseconds = 0x20,
 };
 
 enum DiagnosticMask : std::uint8_t {
-    HasSymbolicId = 0x01, HasNamespaceUri = 0x02, HasLocalizedText = 0x04, HasLocale = 0x08,
-    HasAdditionalInfo = 0x10, HasInnerStatusCode = 0x20, HasInnerDiagnosticInfo = 0x40,
+    HasSymbolicId = 0x01,
+    HasNamespaceUri = 0x02,
+    HasLocalizedText = 0x04,
+    HasLocale = 0x08,
+    HasAdditionalInfo = 0x10,
+    HasInnerStatusCode = 0x20,
+    HasInnerDiagnosticInfo = 0x40,
 };
 
 constexpr std::uint8_t variant_dimensions_flag = 0x40;
@@ -29,14 +38,21 @@ constexpr std::uint8_t variant_type_mask = 0x3F;
 // Smallest encoded size of one element, so array counts can be checked against the input.
 std::size_t min_encoded_size(BuiltinType type) {
     switch (type) {
-        case BuiltinType::Int16: case BuiltinType::UInt16: return 2;
-        case BuiltinType::Int32: case BuiltinType::UInt32: case BuiltinType::Float:
-        case BuiltinType::String: case BuiltinType::ByteString: case BuiltinType::XmlElement:
-        case BuiltinType::StatusCode: return 4;
-        case BuiltinType::Int64: case BuiltinType::UInt64: case BuiltinType::Double:
-        case BuiltinType::DateTime: return 8;
-        case BuiltinType::Guid: return 16;
-        default: return 1;
+    case BuiltinType::Int16:
+    case BuiltinType::UInt16: return 2;
+    case BuiltinType::Int32:
+    case BuiltinType::UInt32:
+    case BuiltinType::Float:
+    case BuiltinType::String:
+    case BuiltinType::ByteString:
+    case BuiltinType::XmlElement:
+    case BuiltinType::StatusCode: return 4;
+    case BuiltinType::Int64:
+    case BuiltinType::UInt64:
+    case BuiltinType::Double:
+    case BuiltinType::DateTime: return 8;
+    case BuiltinType::Guid: return 16;
+    default: return 1;
     }
 }
 
@@ -142,33 +158,32 @@ void Writer::diagnostic_info(const DiagnosticInfo& value) {
 
 void Writer::scalar(BuiltinType type, const Scalar& value) {
     switch (type) {
-        case BuiltinType::Null: return;
-        case BuiltinType::Boolean: return boolean(std::get<bool>(value));
-        case BuiltinType::SByte: return i8(std::get<std::int8_t>(value));
-        case BuiltinType::Byte: return u8(std::get<std::uint8_t>(value));
-        case BuiltinType::Int16: return i16(std::get<std::int16_t>(value));
-        case BuiltinType::UInt16: return u16(std::get<std::uint16_t>(value));
-        case BuiltinType::Int32: return i32(std::get<std::int32_t>(value));
-        case BuiltinType::UInt32: return u32(std::get<std::uint32_t>(value));
-        case BuiltinType::Int64: return i64(std::get<std::int64_t>(value));
-        case BuiltinType::UInt64: return u64(std::get<std::uint64_t>(value));
-        case BuiltinType::Float: return f32(std::get<float>(value));
-        case BuiltinType::Double: return f64(std::get<double>(value));
-        case BuiltinType::String: return string(std::get<UaString>(value));
-        case BuiltinType::DateTime: return date_time(std::get<DateTime>(value));
-        case BuiltinType::Guid: return guid(std::get<Guid>(value));
-        case BuiltinType::ByteString: return byte_string(std::get<ByteString>(value));
-        case BuiltinType::XmlElement: return string(std::get<XmlElement>(value).text);
-        case BuiltinType::NodeId: return node_id(std::get<NodeId>(value));
-        case BuiltinType::ExpandedNodeId: return expanded_node_id(std::get<ExpandedNodeId>(value));
-        case BuiltinType::StatusCode: return status_code(std::get<StatusCode>(value));
-        case BuiltinType::QualifiedName: return qualified_name(std::get<QualifiedName>(value));
-        case BuiltinType::LocalizedText: return localized_text(std::get<LocalizedText>(value));
-        case BuiltinType::ExtensionObject: return extension_object(std::get<ExtensionObject>(value));
-        case BuiltinType::DataValue: return data_value(*std::get<std::shared_ptr<DataValue>>(value));
-        case BuiltinType::Variant: return variant(*std::get<std::shared_ptr<Variant>>(value));
-        case BuiltinType::DiagnosticInfo:
-            return diagnostic_info(*std::get<std::shared_ptr<DiagnosticInfo>>(value));
+    case BuiltinType::Null: return;
+    case BuiltinType::Boolean: return boolean(std::get<bool>(value));
+    case BuiltinType::SByte: return i8(std::get<std::int8_t>(value));
+    case BuiltinType::Byte: return u8(std::get<std::uint8_t>(value));
+    case BuiltinType::Int16: return i16(std::get<std::int16_t>(value));
+    case BuiltinType::UInt16: return u16(std::get<std::uint16_t>(value));
+    case BuiltinType::Int32: return i32(std::get<std::int32_t>(value));
+    case BuiltinType::UInt32: return u32(std::get<std::uint32_t>(value));
+    case BuiltinType::Int64: return i64(std::get<std::int64_t>(value));
+    case BuiltinType::UInt64: return u64(std::get<std::uint64_t>(value));
+    case BuiltinType::Float: return f32(std::get<float>(value));
+    case BuiltinType::Double: return f64(std::get<double>(value));
+    case BuiltinType::String: return string(std::get<UaString>(value));
+    case BuiltinType::DateTime: return date_time(std::get<DateTime>(value));
+    case BuiltinType::Guid: return guid(std::get<Guid>(value));
+    case BuiltinType::ByteString: return byte_string(std::get<ByteString>(value));
+    case BuiltinType::XmlElement: return string(std::get<XmlElement>(value).text);
+    case BuiltinType::NodeId: return node_id(std::get<NodeId>(value));
+    case BuiltinType::ExpandedNodeId: return expanded_node_id(std::get<ExpandedNodeId>(value));
+    case BuiltinType::StatusCode: return status_code(std::get<StatusCode>(value));
+    case BuiltinType::QualifiedName: return qualified_name(std::get<QualifiedName>(value));
+    case BuiltinType::LocalizedText: return localized_text(std::get<LocalizedText>(value));
+    case BuiltinType::ExtensionObject: return extension_object(std::get<ExtensionObject>(value));
+    case BuiltinType::DataValue: return data_value(*std::get<std::shared_ptr<DataValue>>(value));
+    case BuiltinType::Variant: return variant(*std::get<std::shared_ptr<Variant>>(value));
+    case BuiltinType::DiagnosticInfo: return diagnostic_info(*std::get<std::shared_ptr<DiagnosticInfo>>(value));
     }
 }
 
@@ -249,30 +264,30 @@ Guid Reader::guid() {
 
 NodeId Reader::node_id_body(std::uint8_t encoding) {
     switch (encoding) {
-        case TwoByte: return NodeId{0, std::uint32_t{u8()}};
-        case FourByte: {
-            const std::uint8_t ns = u8();
-            return NodeId{ns, std::uint32_t{u16()}};
-        }
-        case Numeric: {
-            const std::uint16_t ns = u16();
-            return NodeId{ns, u32()};
-        }
-        case String: {
-            const std::uint16_t ns = u16();
-            UaString text = string();
-            if (!text) throw DecodeError{"null string node id"};
-            return NodeId{ns, std::move(*text)};
-        }
-        case GuidId: {
-            const std::uint16_t ns = u16();
-            return NodeId{ns, guid()};
-        }
-        case Bytes: {
-            const std::uint16_t ns = u16();
-            return NodeId{ns, byte_string()};
-        }
-        default: throw DecodeError{"unknown node id encoding"};
+    case TwoByte: return NodeId{0, std::uint32_t{u8()}};
+    case FourByte: {
+        const std::uint8_t ns = u8();
+        return NodeId{ns, std::uint32_t{u16()}};
+    }
+    case Numeric: {
+        const std::uint16_t ns = u16();
+        return NodeId{ns, u32()};
+    }
+    case String: {
+        const std::uint16_t ns = u16();
+        UaString text = string();
+        if (!text) throw DecodeError{"null string node id"};
+        return NodeId{ns, std::move(*text)};
+    }
+    case GuidId: {
+        const std::uint16_t ns = u16();
+        return NodeId{ns, guid()};
+    }
+    case Bytes: {
+        const std::uint16_t ns = u16();
+        return NodeId{ns, byte_string()};
+    }
+    default: throw DecodeError{"unknown node id encoding"};
     }
 }
 
@@ -328,38 +343,39 @@ DiagnosticInfo Reader::diagnostic_info() {
     if (mask & HasLocalizedText) value.localized_text = i32();
     if (mask & HasAdditionalInfo) value.additional_info = string();
     if (mask & HasInnerStatusCode) value.inner_status_code = status_code();
-    if (mask & HasInnerDiagnosticInfo) value.inner_diagnostic_info = std::make_shared<DiagnosticInfo>(diagnostic_info());
+    if (mask & HasInnerDiagnosticInfo)
+        value.inner_diagnostic_info = std::make_shared<DiagnosticInfo>(diagnostic_info());
     return value;
 }
 
 Scalar Reader::scalar(BuiltinType type) {
     switch (type) {
-        case BuiltinType::Null: return std::monostate{};
-        case BuiltinType::Boolean: return boolean();
-        case BuiltinType::SByte: return i8();
-        case BuiltinType::Byte: return u8();
-        case BuiltinType::Int16: return i16();
-        case BuiltinType::UInt16: return u16();
-        case BuiltinType::Int32: return i32();
-        case BuiltinType::UInt32: return u32();
-        case BuiltinType::Int64: return i64();
-        case BuiltinType::UInt64: return u64();
-        case BuiltinType::Float: return f32();
-        case BuiltinType::Double: return f64();
-        case BuiltinType::String: return string();
-        case BuiltinType::DateTime: return date_time();
-        case BuiltinType::Guid: return guid();
-        case BuiltinType::ByteString: return byte_string();
-        case BuiltinType::XmlElement: return XmlElement{string()};
-        case BuiltinType::NodeId: return node_id();
-        case BuiltinType::ExpandedNodeId: return expanded_node_id();
-        case BuiltinType::StatusCode: return status_code();
-        case BuiltinType::QualifiedName: return qualified_name();
-        case BuiltinType::LocalizedText: return localized_text();
-        case BuiltinType::ExtensionObject: return extension_object();
-        case BuiltinType::DataValue: return std::make_shared<DataValue>(data_value());
-        case BuiltinType::Variant: return std::make_shared<Variant>(variant());
-        case BuiltinType::DiagnosticInfo: return std::make_shared<DiagnosticInfo>(diagnostic_info());
+    case BuiltinType::Null: return std::monostate{};
+    case BuiltinType::Boolean: return boolean();
+    case BuiltinType::SByte: return i8();
+    case BuiltinType::Byte: return u8();
+    case BuiltinType::Int16: return i16();
+    case BuiltinType::UInt16: return u16();
+    case BuiltinType::Int32: return i32();
+    case BuiltinType::UInt32: return u32();
+    case BuiltinType::Int64: return i64();
+    case BuiltinType::UInt64: return u64();
+    case BuiltinType::Float: return f32();
+    case BuiltinType::Double: return f64();
+    case BuiltinType::String: return string();
+    case BuiltinType::DateTime: return date_time();
+    case BuiltinType::Guid: return guid();
+    case BuiltinType::ByteString: return byte_string();
+    case BuiltinType::XmlElement: return XmlElement{string()};
+    case BuiltinType::NodeId: return node_id();
+    case BuiltinType::ExpandedNodeId: return expanded_node_id();
+    case BuiltinType::StatusCode: return status_code();
+    case BuiltinType::QualifiedName: return qualified_name();
+    case BuiltinType::LocalizedText: return localized_text();
+    case BuiltinType::ExtensionObject: return extension_object();
+    case BuiltinType::DataValue: return std::make_shared<DataValue>(data_value());
+    case BuiltinType::Variant: return std::make_shared<Variant>(variant());
+    case BuiltinType::DiagnosticInfo: return std::make_shared<DiagnosticInfo>(diagnostic_info());
     }
     throw DecodeError{"unknown built-in type"};
 }
@@ -407,7 +423,8 @@ std::size_t Reader::array_length(std::size_t min_element_size) {
         if (count != -1) throw DecodeError{"negative array length"};
         return 0;
     }
-    if (static_cast<std::size_t>(count) > remaining() / min_element_size) throw DecodeError{"array longer than message"};
+    if (static_cast<std::size_t>(count) > remaining() / min_element_size)
+        throw DecodeError{"array longer than message"};
     return static_cast<std::size_t>(count);
 }
 

@@ -1,9 +1,9 @@
 #include "opcua/channel.h"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
 #include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/read.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
@@ -36,7 +36,7 @@ SecureChannel::SecureChannel(const Strand& strand, Options options)
     : strand_(strand), options_(options), socket_(strand), closed_signal_(strand, Clock::time_point::max()) {}
 
 asio::awaitable<Result<std::shared_ptr<SecureChannel>>> SecureChannel::open(Strand strand, std::string url,
-                                                                           Options options) {
+                                                                            Options options) {
     auto channel = std::make_shared<SecureChannel>(strand, options);
     auto connected = co_await runtime::with_timeout(options.timeout, channel->connect_transport(url));
     if (!connected) {
@@ -85,7 +85,8 @@ asio::awaitable<Result<void>> SecureChannel::connect_transport(const std::string
 asio::awaitable<Result<void>> SecureChannel::open_channel(bool renew) {
     // Named, not a braced temporary: g++ 12 destroys brace-initialised temporaries of a
     // co_await expression twice.
-    const Request request = OpenSecureChannelRequest{renew, static_cast<std::uint32_t>(options_.token_lifetime.count())};
+    const Request request =
+        OpenSecureChannelRequest{renew, static_cast<std::uint32_t>(options_.token_lifetime.count())};
     const NodeId no_session;
     auto response = co_await call(request, no_session, options_.timeout);
     if (!response) co_return response.error();
@@ -116,7 +117,8 @@ asio::awaitable<Result<Response>> SecureChannel::call(const Request& request, co
     pending_[request_id] = &pending;
     co_await wakeup.async_wait(use_tuple);
     pending_.erase(request_id);
-    if (!pending.result) co_return AppError::other("BadTimeout: no response within " + std::to_string(timeout.count()) + " ms");
+    if (!pending.result)
+        co_return AppError::other("BadTimeout: no response within " + std::to_string(timeout.count()) + " ms");
     co_return std::move(*pending.result);
 }
 
@@ -147,7 +149,8 @@ asio::awaitable<void> SecureChannel::write_loop([[maybe_unused]] std::shared_ptr
 asio::awaitable<Result<std::string>> SecureChannel::read_frame() {
     std::string frame(message_header_size, '\0');
     auto [header_error, header_read] = co_await asio::async_read(socket_, asio::buffer(frame), use_tuple);
-    if (header_error == asio::error::eof) co_return AppError::other("BadConnectionClosed: the server closed the connection");
+    if (header_error == asio::error::eof)
+        co_return AppError::other("BadConnectionClosed: the server closed the connection");
     if (header_error) co_return communication_error("connection lost", header_error);
     auto header = decode_message_header(frame);
     if (!header) co_return header.error();

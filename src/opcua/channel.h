@@ -29,13 +29,13 @@ using Strand = asio::strand<asio::any_io_executor>;
 class SecureChannel : public std::enable_shared_from_this<SecureChannel> {
 public:
     struct Options {
-        std::chrono::milliseconds timeout{20000};       // connect, Hello and the opening request
+        std::chrono::milliseconds timeout{20000};          // connect, Hello and the opening request
         std::chrono::milliseconds token_lifetime{600000};  // requested; the server revises it
     };
 
     // Connects, exchanges Hello/Acknowledge and opens the secure channel.
     static asio::awaitable<Result<std::shared_ptr<SecureChannel>>> open(Strand strand, std::string url,
-                                                                       Options options);
+                                                                        Options options);
 
     SecureChannel(const Strand& strand, Options options);
 

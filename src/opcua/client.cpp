@@ -9,7 +9,8 @@
 namespace opcua {
 namespace {
 
-constexpr std::string_view binary_transport_profile = "http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary";
+constexpr std::string_view binary_transport_profile =
+    "http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary";
 
 bool admits_anonymous(const EndpointDescription& endpoint) {
     return std::any_of(endpoint.user_identity_tokens.begin(), endpoint.user_identity_tokens.end(),
@@ -31,8 +32,9 @@ Result<EndpointDescription> choose_endpoint(const std::vector<EndpointDescriptio
         if (!chosen || endpoint.endpoint_url.value_or("") == url) chosen = &endpoint;
     }
     if (!chosen) {
-        return AppError::other("BadSecurityPolicyRejected: the server offers no endpoint without security "
-                               "that admits anonymous users");
+        return AppError::other(
+            "BadSecurityPolicyRejected: the server offers no endpoint without security "
+            "that admits anonymous users");
     }
     return *chosen;
 }
@@ -42,7 +44,8 @@ asio::awaitable<Result<EndpointDescription>> discover(Strand strand, std::string
     if (!channel) co_return channel.error();
     const Request request = GetEndpointsRequest{url};
     const NodeId no_session;
-    auto response = expect<GetEndpointsResponse>(co_await (*channel)->call(request, no_session, config.request_timeout));
+    auto response =
+        expect<GetEndpointsResponse>(co_await (*channel)->call(request, no_session, config.request_timeout));
     (*channel)->close();
     if (!response) co_return response.error();
     co_return choose_endpoint(response->endpoints, url);
@@ -59,8 +62,9 @@ Result<Client> Client::create(ClientConfig config) {
     if (problems.empty() && config.create_sample_keypair) {
         const auto pki_dir = config.pki_dir.value_or("pki");
         auto made = ensure_application_certificate(pki_dir, {config.application_name, config.application_uri});
-        if (!made) problems.push_back("cannot make the application certificate in " + pki_dir.string() + ": " +
-                                      made.error().display());
+        if (!made)
+            problems.push_back("cannot make the application certificate in " + pki_dir.string() + ": " +
+                               made.error().display());
     }
     if (!problems.empty()) {
         std::string joined;

@@ -521,8 +521,9 @@ constexpr std::array<StandardDataType, 497> standard_data_types{{
 std::string data_type_name(const NodeId& id) {
     const auto* number = std::get_if<std::uint32_t>(&id.identifier);
     if (id.namespace_index == 0 && number) {
-        const auto* found = std::lower_bound(standard_data_types.begin(), standard_data_types.end(), *number,
-                                             [](const StandardDataType& entry, std::uint32_t value) { return entry.id < value; });
+        const auto* found =
+            std::lower_bound(standard_data_types.begin(), standard_data_types.end(), *number,
+                             [](const StandardDataType& entry, std::uint32_t value) { return entry.id < value; });
         if (found != standard_data_types.end() && found->id == *number) return std::string(found->name);
     }
     return to_string(id);

@@ -174,7 +174,8 @@ Result<std::optional<AssembledMessage>> MessageAssembler::add(Chunk chunk) {
     ++partial->chunks;
     const bool too_many = limits_.max_chunk_count != 0 && partial->chunks > limits_.max_chunk_count;
     const bool too_large = limits_.max_message_size != 0 && partial->body.size() > limits_.max_message_size;
-    if (too_many || too_large) return AppError::other(bad("BadTcpMessageTooLarge", "the server's response exceeds our limits"));
+    if (too_many || too_large)
+        return AppError::other(bad("BadTcpMessageTooLarge", "the server's response exceeds our limits"));
     if (chunk.chunk_type == 'C') return std::optional<AssembledMessage>{};
     AssembledMessage message{std::move(partial->type), partial->request_id, std::move(partial->body), std::nullopt};
     partials_.erase(partial);

@@ -38,7 +38,7 @@ struct MessageHeader {
 [[nodiscard]] std::string describe_error_frame(std::string_view frame);
 
 struct Chunk {
-    std::string type;  // "OPN", "MSG" or "CLO"
+    std::string type;       // "OPN", "MSG" or "CLO"
     char chunk_type = 'F';  // 'F' final, 'C' intermediate, 'A' abort
     std::uint32_t channel_id = 0;
     std::uint32_t token_id = 0;  // symmetric chunks only

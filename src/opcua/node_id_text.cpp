@@ -27,7 +27,8 @@ std::optional<Number> parse_hex(std::string_view text) {
 }
 
 std::optional<Guid> parse_guid(std::string_view text) {
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return std::nullopt;
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
     const auto d1 = parse_hex<std::uint32_t>(text.substr(0, 8));
     const auto d2 = parse_hex<std::uint16_t>(text.substr(9, 4));
     const auto d3 = parse_hex<std::uint16_t>(text.substr(14, 4));
@@ -103,36 +104,34 @@ std::optional<NodeId> parse_node_id(std::string_view text) {
     if (text.size() < 2 || text[1] != '=') return std::nullopt;
     const std::string_view body = text.substr(2);
     switch (text[0]) {
-        case 'i': {
-            const auto number = parse_decimal<std::uint32_t>(body);
-            if (!number) return std::nullopt;
-            node.identifier = *number;
-            return node;
-        }
-        case 's':
-            node.identifier = std::string(body);
-            return node;
-        case 'g': {
-            const auto guid = parse_guid(body);
-            if (!guid) return std::nullopt;
-            node.identifier = *guid;
-            return node;
-        }
-        case 'b': {
-            auto bytes = decode_base64(body);
-            if (!bytes) return std::nullopt;
-            node.identifier = ByteString{std::move(bytes)};
-            return node;
-        }
-        default: return std::nullopt;
+    case 'i': {
+        const auto number = parse_decimal<std::uint32_t>(body);
+        if (!number) return std::nullopt;
+        node.identifier = *number;
+        return node;
+    }
+    case 's': node.identifier = std::string(body); return node;
+    case 'g': {
+        const auto guid = parse_guid(body);
+        if (!guid) return std::nullopt;
+        node.identifier = *guid;
+        return node;
+    }
+    case 'b': {
+        auto bytes = decode_base64(body);
+        if (!bytes) return std::nullopt;
+        node.identifier = ByteString{std::move(bytes)};
+        return node;
+    }
+    default: return std::nullopt;
     }
 }
 
 std::string format_guid(const Guid& guid) {
     char text[37];
     std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", guid.data1, guid.data2,
-                  guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4],
-                  guid.data4[5], guid.data4[6], guid.data4[7]);
+                  guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
+                  guid.data4[6], guid.data4[7]);
     return text;
 }
 

@@ -70,9 +70,11 @@ Result<std::string> self_signed_certificate(EVP_PKEY* key, const CertificateIden
         add_extension(cert.get(), NID_subject_key_identifier, "hash") &&
         add_extension(cert.get(), NID_subject_alt_name, "URI:" + identity.application_uri + ",DNS:localhost");
     if (!extended) return AppError::other(openssl_failure("cannot describe the certificate"));
-    if (X509_sign(cert.get(), key, EVP_sha256()) == 0) return AppError::other(openssl_failure("cannot sign the certificate"));
+    if (X509_sign(cert.get(), key, EVP_sha256()) == 0)
+        return AppError::other(openssl_failure("cannot sign the certificate"));
     Owned<BIO> out(BIO_new(BIO_s_mem()));
-    if (!out || i2d_X509_bio(out.get(), cert.get()) != 1) return AppError::other(openssl_failure("cannot encode the certificate"));
+    if (!out || i2d_X509_bio(out.get(), cert.get()) != 1)
+        return AppError::other(openssl_failure("cannot encode the certificate"));
     return drain(out.get());
 }
 

@@ -107,8 +107,8 @@ void write_body(Writer& w, const ActivateSessionRequest& r) {
     write_null_array(w);  // locales
     Writer token;
     token.string(std::string_view(r.anonymous_policy_id));
-    w.extension_object({NodeId::numeric(0, AnonymousIdentityTokenId), ExtensionObject::Encoding::Binary,
-                        std::move(token).bytes()});
+    w.extension_object(
+        {NodeId::numeric(0, AnonymousIdentityTokenId), ExtensionObject::Encoding::Binary, std::move(token).bytes()});
     write_null_signature(w);
 }
 
@@ -359,34 +359,34 @@ Response read_response(Reader& r) {
     const auto* id = std::get_if<std::uint32_t>(&type.identifier);
     if (type.namespace_index != 0 || !id) throw DecodeError{"unknown response type"};
     switch (*id) {
-        case ServiceFaultId: return ServiceFault{read_header(r)};
-        case OpenSecureChannelResponseId: return read_open_secure_channel(r);
-        case GetEndpointsResponseId: {
-            GetEndpointsResponse response{read_header(r), {}};
-            response.endpoints = r.array(read_endpoint);
-            return response;
-        }
-        case CreateSessionResponseId: return read_create_session(r);
-        case ActivateSessionResponseId: {
-            ActivateSessionResponse response{read_header(r)};
-            (void)r.byte_string();  // server nonce
-            (void)r.array([](Reader& in) { return in.status_code(); });
-            skip_diagnostics(r);
-            return response;
-        }
-        case CloseSessionResponseId: return CloseSessionResponse{read_header(r)};
-        case ReadResponseId: {
-            ReadResponse response{read_header(r), {}};
-            response.results = r.array([](Reader& in) { return in.data_value(); });
-            skip_diagnostics(r);
-            return response;
-        }
-        case BrowseResponseId:
-        case BrowseNextResponseId: return read_browse(r);
-        case CreateSubscriptionResponseId: return read_create_subscription(r);
-        case CreateMonitoredItemsResponseId: return read_create_monitored_items(r);
-        case PublishResponseId: return read_publish(r);
-        default: throw DecodeError{"unknown response type i=" + std::to_string(*id)};
+    case ServiceFaultId: return ServiceFault{read_header(r)};
+    case OpenSecureChannelResponseId: return read_open_secure_channel(r);
+    case GetEndpointsResponseId: {
+        GetEndpointsResponse response{read_header(r), {}};
+        response.endpoints = r.array(read_endpoint);
+        return response;
+    }
+    case CreateSessionResponseId: return read_create_session(r);
+    case ActivateSessionResponseId: {
+        ActivateSessionResponse response{read_header(r)};
+        (void)r.byte_string();  // server nonce
+        (void)r.array([](Reader& in) { return in.status_code(); });
+        skip_diagnostics(r);
+        return response;
+    }
+    case CloseSessionResponseId: return CloseSessionResponse{read_header(r)};
+    case ReadResponseId: {
+        ReadResponse response{read_header(r), {}};
+        response.results = r.array([](Reader& in) { return in.data_value(); });
+        skip_diagnostics(r);
+        return response;
+    }
+    case BrowseResponseId:
+    case BrowseNextResponseId: return read_browse(r);
+    case CreateSubscriptionResponseId: return read_create_subscription(r);
+    case CreateMonitoredItemsResponseId: return read_create_monitored_items(r);
+    case PublishResponseId: return read_publish(r);
+    default: throw DecodeError{"unknown response type i=" + std::to_string(*id)};
     }
 }
 

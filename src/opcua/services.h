@@ -133,7 +133,7 @@ struct ReadResponse {
 
 struct BrowseDescription {
     NodeId node_id;
-    std::int32_t browse_direction = 0;  // forward
+    std::int32_t browse_direction = 0;                  // forward
     NodeId reference_type_id = NodeId::numeric(0, 33);  // hierarchical references
     bool include_subtypes = true;
     std::uint32_t node_class_mask = 255;
@@ -228,10 +228,10 @@ struct ServiceFault {
     ResponseHeader header;
 };
 
-using Request = std::variant<OpenSecureChannelRequest, CloseSecureChannelRequest, GetEndpointsRequest,
-                             CreateSessionRequest, ActivateSessionRequest, CloseSessionRequest, ReadRequest,
-                             BrowseRequest, BrowseNextRequest, CreateSubscriptionRequest,
-                             CreateMonitoredItemsRequest, PublishRequest>;
+using Request =
+    std::variant<OpenSecureChannelRequest, CloseSecureChannelRequest, GetEndpointsRequest, CreateSessionRequest,
+                 ActivateSessionRequest, CloseSessionRequest, ReadRequest, BrowseRequest, BrowseNextRequest,
+                 CreateSubscriptionRequest, CreateMonitoredItemsRequest, PublishRequest>;
 
 using Response = std::variant<ServiceFault, OpenSecureChannelResponse, GetEndpointsResponse, CreateSessionResponse,
                               ActivateSessionResponse, CloseSessionResponse, ReadResponse, BrowseResponse,

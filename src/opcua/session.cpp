@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <random>
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
@@ -82,7 +82,8 @@ asio::awaitable<Result<void>> SessionCore::establish() {
     create.requested_session_timeout_ms = static_cast<double>(config_.session_timeout.count());
     const Request create_request = std::move(create);
     const NodeId no_session;
-    auto created = expect<CreateSessionResponse>(co_await channel_->call(create_request, no_session, config_.request_timeout));
+    auto created =
+        expect<CreateSessionResponse>(co_await channel_->call(create_request, no_session, config_.request_timeout));
     if (!created) co_return created.error();
     authentication_token_ = created->authentication_token;
     session_created_ = true;
@@ -138,7 +139,8 @@ asio::awaitable<void> SessionCore::maintain() {
 }
 
 asio::awaitable<void> SessionCore::keep_alive() {
-    const Request request = ReadRequest{0, TimestampsToReturn::Neither, {ReadValueId{server_state_node, attribute_value}}};
+    const Request request =
+        ReadRequest{0, TimestampsToReturn::Neither, {ReadValueId{server_state_node, attribute_value}}};
     auto response = expect<ReadResponse>(co_await call(request));
     if (!response) end_reason_ = response.error().text();
 }
@@ -194,15 +196,15 @@ asio::awaitable<Result<std::vector<BrowseResult>>> SessionCore::browse(Request r
 }
 
 asio::awaitable<Result<std::uint32_t>> SessionCore::create_subscription(CreateSubscriptionRequest request,
-                                                                     std::shared_ptr<SubscriptionHandler> handler) {
+                                                                        std::shared_ptr<SubscriptionHandler> handler) {
     const Request create = request;
     auto response = expect<CreateSubscriptionResponse>(co_await call(create));
     if (!response) co_return response.error();
     const auto keep_alive_period = std::chrono::duration<double, std::milli>(
         response->revised_publishing_interval_ms * std::max<std::uint32_t>(1, response->revised_max_keep_alive_count));
     // Three keep-alive periods without any Publish response mean the subscription is gone.
-    silence_limit_ = std::chrono::duration_cast<std::chrono::milliseconds>(keep_alive_period * 3) +
-                     std::chrono::milliseconds(500);
+    silence_limit_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(keep_alive_period * 3) + std::chrono::milliseconds(500);
     subscription_ = Subscription{response->subscription_id, std::move(handler), {}};
     last_publish_ = Clock::now();
     for (std::size_t i = 0; i < outstanding_publish_requests; ++i) {
@@ -212,8 +214,7 @@ asio::awaitable<Result<std::uint32_t>> SessionCore::create_subscription(CreateSu
     co_return response->subscription_id;
 }
 
-asio::awaitable<Result<std::vector<MonitoredItemCreateResult>>> SessionCore::create_monitored_items(
-    Request request) {
+asio::awaitable<Result<std::vector<MonitoredItemCreateResult>>> SessionCore::create_monitored_items(Request request) {
     auto response = expect<CreateMonitoredItemsResponse>(co_await call(request));
     if (!response) co_return response.error();
     co_return std::move(response->results);
@@ -243,8 +244,10 @@ bool SessionCore::on_publish_response(const Response& response) {
     const auto* publish = std::get_if<PublishResponse>(&response);
     if (!publish || !subscription_) return false;
     last_publish_ = Clock::now();
-    if (!publish->keep_alive) subscription_->acknowledgements.push_back({publish->subscription_id, publish->sequence_number});
-    for (const auto& change : publish->data_changes) subscription_->handler->on_data_value(change.value, change.client_handle);
+    if (!publish->keep_alive)
+        subscription_->acknowledgements.push_back({publish->subscription_id, publish->sequence_number});
+    for (const auto& change : publish->data_changes)
+        subscription_->handler->on_data_value(change.value, change.client_handle);
     const auto ended = std::ranges::find_if(publish->status_changes, [](StatusCode status) { return status.is_bad(); });
     if (ended == publish->status_changes.end()) return true;
     lose_subscription(status_name(*ended) + ": the subscription ended");

@@ -11,8 +11,8 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/use_awaitable.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "opcua/channel.h"
 #include "opcua/client.h"
@@ -74,8 +74,7 @@ public:
     asio::awaitable<Result<std::vector<BrowseResult>>> browse(Request request);
     asio::awaitable<Result<std::uint32_t>> create_subscription(CreateSubscriptionRequest request,
                                                                std::shared_ptr<SubscriptionHandler> handler);
-    asio::awaitable<Result<std::vector<MonitoredItemCreateResult>>> create_monitored_items(
-        Request request);
+    asio::awaitable<Result<std::vector<MonitoredItemCreateResult>>> create_monitored_items(Request request);
 
 private:
     struct Subscription {

@@ -295,8 +295,9 @@ constexpr std::array<NamedCode, 274> status_names{{
 std::string status_name(StatusCode code) {
     // The low 16 bits carry info flags that do not change which code it is.
     const std::uint32_t key = code.value & 0xFFFF0000u;
-    const auto* found = std::lower_bound(status_names.begin(), status_names.end(), key,
-                                         [](const NamedCode& entry, std::uint32_t value) { return entry.value < value; });
+    const auto* found =
+        std::lower_bound(status_names.begin(), status_names.end(), key,
+                         [](const NamedCode& entry, std::uint32_t value) { return entry.value < value; });
     if (found != status_names.end() && found->value == key) return std::string(found->name);
     char text[11];
     std::snprintf(text, sizeof text, "0x%08X", code.value);

@@ -20,7 +20,8 @@ bool same_scalar(const Scalar& a, const Scalar& b) {
         [&b](const auto& left) {
             using T = std::decay_t<decltype(left)>;
             const auto& right = std::get<T>(b);
-            if constexpr (std::is_same_v<T, std::shared_ptr<DataValue>> || std::is_same_v<T, std::shared_ptr<Variant>> ||
+            if constexpr (std::is_same_v<T, std::shared_ptr<DataValue>> ||
+                          std::is_same_v<T, std::shared_ptr<Variant>> ||
                           std::is_same_v<T, std::shared_ptr<DiagnosticInfo>>) {
                 return same_pointee(left, right);
             } else if constexpr (std::is_floating_point_v<T>) {

@@ -100,19 +100,40 @@ struct Variant;
 
 // Built-in type ids as they appear in a Variant's encoding mask.
 enum class BuiltinType : std::uint8_t {
-    Null = 0, Boolean = 1, SByte = 2, Byte = 3, Int16 = 4, UInt16 = 5, Int32 = 6, UInt32 = 7,
-    Int64 = 8, UInt64 = 9, Float = 10, Double = 11, String = 12, DateTime = 13, Guid = 14,
-    ByteString = 15, XmlElement = 16, NodeId = 17, ExpandedNodeId = 18, StatusCode = 19,
-    QualifiedName = 20, LocalizedText = 21, ExtensionObject = 22, DataValue = 23, Variant = 24,
+    Null = 0,
+    Boolean = 1,
+    SByte = 2,
+    Byte = 3,
+    Int16 = 4,
+    UInt16 = 5,
+    Int32 = 6,
+    UInt32 = 7,
+    Int64 = 8,
+    UInt64 = 9,
+    Float = 10,
+    Double = 11,
+    String = 12,
+    DateTime = 13,
+    Guid = 14,
+    ByteString = 15,
+    XmlElement = 16,
+    NodeId = 17,
+    ExpandedNodeId = 18,
+    StatusCode = 19,
+    QualifiedName = 20,
+    LocalizedText = 21,
+    ExtensionObject = 22,
+    DataValue = 23,
+    Variant = 24,
     DiagnosticInfo = 25,
 };
 
 // One element of a Variant; its alternative index follows BuiltinType for 1..25.
-using Scalar = std::variant<std::monostate, bool, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t,
-                            std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, float, double, UaString,
-                            DateTime, Guid, ByteString, XmlElement, NodeId, ExpandedNodeId, StatusCode,
-                            QualifiedName, LocalizedText, ExtensionObject, std::shared_ptr<DataValue>,
-                            std::shared_ptr<Variant>, std::shared_ptr<DiagnosticInfo>>;
+using Scalar =
+    std::variant<std::monostate, bool, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t,
+                 std::uint32_t, std::int64_t, std::uint64_t, float, double, UaString, DateTime, Guid, ByteString,
+                 XmlElement, NodeId, ExpandedNodeId, StatusCode, QualifiedName, LocalizedText, ExtensionObject,
+                 std::shared_ptr<DataValue>, std::shared_ptr<Variant>, std::shared_ptr<DiagnosticInfo>>;
 
 struct Variant {
     BuiltinType type = BuiltinType::Null;

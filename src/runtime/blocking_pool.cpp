@@ -2,9 +2,7 @@
 
 namespace runtime {
 
-std::string job_cancelled_text(std::uint64_t job_id) {
-    return "task " + std::to_string(job_id) + " was cancelled";
-}
+std::string job_cancelled_text(std::uint64_t job_id) { return "task " + std::to_string(job_id) + " was cancelled"; }
 
 std::string job_exception_text(std::uint64_t job_id, const std::exception_ptr& failure) {
     std::string prefix = "task " + std::to_string(job_id) + " panicked";

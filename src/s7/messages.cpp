@@ -40,11 +40,11 @@ std::optional<std::uint32_t> bit_address(std::int64_t byte_address) {
 std::array<std::uint8_t, kConnectionRequestSize> connection_request(std::uint16_t local_tsap,
                                                                     std::uint16_t remote_tsap) {
     std::array<std::uint8_t, kConnectionRequestSize> request = {
-        kTpktVersion, 0x00, 0x00, 0x16,   // TPKT, 22 bytes
-        0x11, 0xE0, 0x00, 0x00, 0x00, 0x01, 0x00,  // COTP connection request, class 0
-        0xC0, 0x01, 0x0A,                 // TPDU size 1024
-        0xC1, 0x02, 0x00, 0x00,           // calling TSAP
-        0xC2, 0x02, 0x00, 0x00,           // called TSAP
+        kTpktVersion, 0x00, 0x00, 0x16,                    // TPKT, 22 bytes
+        0x11,         0xE0, 0x00, 0x00, 0x00, 0x01, 0x00,  // COTP connection request, class 0
+        0xC0,         0x01, 0x0A,                          // TPDU size 1024
+        0xC1,         0x02, 0x00, 0x00,                    // calling TSAP
+        0xC2,         0x02, 0x00, 0x00,                    // called TSAP
     };
     put_u16(request, 16, local_tsap);
     put_u16(request, 20, remote_tsap);
@@ -53,12 +53,12 @@ std::array<std::uint8_t, kConnectionRequestSize> connection_request(std::uint16_
 
 std::array<std::uint8_t, kSetupRequestSize> setup_communication_request() {
     std::array<std::uint8_t, kSetupRequestSize> request = {
-        kTpktVersion, 0x00, 0x00, 0x19,   // TPKT, 25 bytes
-        0x02, 0xF0, 0x80,                 // COTP data, last TPDU
-        0x32, 0x01, 0x00, 0x00, 0x04, 0x00,  // S7 job request, PDU reference 0x0400
-        0x00, 0x08, 0x00, 0x00,           // parameter length 8, no data
-        0xF0, 0x00, 0x00, 0x01, 0x00, 0x01,  // setup communication, one parallel job each way
-        0x00, 0x00,                       // proposed PDU length
+        kTpktVersion, 0x00, 0x00, 0x19,              // TPKT, 25 bytes
+        0x02,         0xF0, 0x80,                    // COTP data, last TPDU
+        0x32,         0x01, 0x00, 0x00, 0x04, 0x00,  // S7 job request, PDU reference 0x0400
+        0x00,         0x08, 0x00, 0x00,              // parameter length 8, no data
+        0xF0,         0x00, 0x00, 0x01, 0x00, 0x01,  // setup communication, one parallel job each way
+        0x00,         0x00,                          // proposed PDU length
     };
     put_u16(request, 23, kProposedPduLength);
     return request;
@@ -68,15 +68,15 @@ std::array<std::uint8_t, kReadRequestSize> read_request(std::uint8_t area, std::
                                                         std::uint8_t word_length, std::uint16_t amount,
                                                         std::uint32_t bit_address) {
     std::array<std::uint8_t, kReadRequestSize> request = {
-        kTpktVersion, 0x00, 0x00, 0x1F,   // TPKT, 31 bytes
-        0x02, 0xF0, 0x80,                 // COTP data, last TPDU
-        0x32, 0x01, 0x00, 0x00, 0x05, 0x00,  // S7 job request, PDU reference 0x0500
-        0x00, 0x0E, 0x00, 0x00,           // parameter length 14, no data
-        0x04, 0x01,                       // read variable, one item
-        0x12, 0x0A, 0x10,                 // variable specification, 10 bytes, S7ANY
-        word_length, 0x00, 0x00,          // transport size, amount
-        0x00, 0x00,                       // DB number
-        area, 0x00, 0x00, 0x00,           // area, bit address
+        kTpktVersion, 0x00, 0x00, 0x1F,              // TPKT, 31 bytes
+        0x02,         0xF0, 0x80,                    // COTP data, last TPDU
+        0x32,         0x01, 0x00, 0x00, 0x05, 0x00,  // S7 job request, PDU reference 0x0500
+        0x00,         0x0E, 0x00, 0x00,              // parameter length 14, no data
+        0x04,         0x01,                          // read variable, one item
+        0x12,         0x0A, 0x10,                    // variable specification, 10 bytes, S7ANY
+        word_length,  0x00, 0x00,                    // transport size, amount
+        0x00,         0x00,                          // DB number
+        area,         0x00, 0x00, 0x00,              // area, bit address
     };
     put_u16(request, 23, amount);
     put_u16(request, 25, db_number);

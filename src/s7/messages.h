@@ -46,7 +46,7 @@ std::array<std::uint8_t, kReadRequestSize> read_request(std::uint8_t area, std::
 [[nodiscard]] Result<std::int32_t> negotiated_pdu_length(std::span<const std::uint8_t> reply);
 // The first `amount` data bytes of a read reply.
 [[nodiscard]] Result<std::span<const std::uint8_t>> read_reply_data(std::span<const std::uint8_t> reply,
-                                                                   std::size_t amount);
+                                                                    std::size_t amount);
 
 // Where received bytes come from: fills the whole span or fails (UnexpectedEof at the end).
 class ByteStream {

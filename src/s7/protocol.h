@@ -23,7 +23,7 @@ public:
 struct ReadRequest {
     std::uint8_t area;
     std::int32_t db_number;
-    std::int32_t start;  // first byte
+    std::int32_t start;   // first byte
     std::int32_t amount;  // bytes
     std::uint8_t word_length;
 };

@@ -28,8 +28,8 @@ public:
 
     void answer(CommandReply reply) {
         if (answered_.exchange(true)) return;
-        post_to_main([transport = transport_, request = std::shared_ptr<WebKitURISchemeRequest>(
-                                                  request_.release(), GObjectUnref{}),
+        post_to_main([transport = transport_,
+                      request = std::shared_ptr<WebKitURISchemeRequest>(request_.release(), GObjectUnref{}),
                       binary = binary_, reply = std::move(reply)]() mutable {
             if (const auto alive = transport.lock()) alive->finish(request.get(), binary, std::move(reply));
         });

@@ -67,8 +67,7 @@ JSCValue* chosen_paths(GtkFileChooser* chooser, JSCContext* context, bool multip
 void run_async(GtkDialog* dialog, std::function<void(int response)> on_response) {
     auto* handler = new std::function<void(int)>(std::move(on_response));
     g_signal_connect_data(
-        dialog, "response",
-        G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
+        dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
             (*static_cast<std::function<void(int)>*>(data))(response);
             gtk_widget_destroy(GTK_WIDGET(self));
         }),
@@ -79,12 +78,12 @@ void run_async(GtkDialog* dialog, std::function<void(int response)> on_response)
 
 void open_file_dialog(GtkWindow* parent, JSCValue* args, std::shared_ptr<OpReply> reply, bool saving) {
     const FileDialogOptions options = read_options(args);
-    const GtkFileChooserAction action = saving             ? GTK_FILE_CHOOSER_ACTION_SAVE
+    const GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                             : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(options.title.c_str(), parent, action, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, saving ? "_Save" : "_Open",
-                                                    GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(options.title.c_str(), parent, action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                    saving ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_file_chooser_set_select_multiple(chooser, options.multiple && !saving);

@@ -13,9 +13,9 @@ std::optional<std::string> read_embedded_file(const std::vector<EmbeddedFile>& f
     if (file == files.end()) return std::nullopt;
     std::string bytes(file->size, '\0');
     size_t decoded_size = bytes.size();
-    const auto status = BrotliDecoderDecompress(file->compressed.size(),
-                                                reinterpret_cast<const uint8_t*>(file->compressed.data()),
-                                                &decoded_size, reinterpret_cast<uint8_t*>(bytes.data()));
+    const auto status =
+        BrotliDecoderDecompress(file->compressed.size(), reinterpret_cast<const uint8_t*>(file->compressed.data()),
+                                &decoded_size, reinterpret_cast<uint8_t*>(bytes.data()));
     if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != file->size) return std::nullopt;
     return bytes;
 }

@@ -9,8 +9,8 @@ namespace {
 
 GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
     auto* bytes = g_bytes_new(icon.data(), icon.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon_side, icon_side,
-                                                  icon_side * 4);
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon_side, icon_side, icon_side * 4);
     g_bytes_unref(bytes);
     return pixbuf;
 }

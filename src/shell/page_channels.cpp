@@ -42,8 +42,7 @@ std::string json_array(const std::vector<std::string>& messages) {
     return array;
 }
 
-GVariant* batch_arguments(std::int64_t id, std::uint64_t first, const std::vector<std::string>& messages,
-                          bool closed) {
+GVariant* batch_arguments(std::int64_t id, std::uint64_t first, const std::vector<std::string>& messages, bool closed) {
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));

@@ -39,7 +39,7 @@ public:
 
 private:
     std::mutex mutex_;
-    WebKitWebView* view_;      // guarded by mutex_; null once the view is gone
+    WebKitWebView* view_;         // guarded by mutex_; null once the view is gone
     std::uint64_t document_ = 0;  // guarded by mutex_
 
     friend class PageChannel;

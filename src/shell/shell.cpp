@@ -44,8 +44,8 @@ JSCValue* parked_reply_value(JSCContext* context, CommandReply reply) {
     auto ok = adopt(jsc_value_new_boolean(context, reply.ok));
     jsc_value_object_set_property(object, "ok", ok.get());
     auto* text = new std::string(std::move(reply.json));
-    GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
     auto json = adopt(jsc_value_new_string_from_bytes(context, bytes));
     g_bytes_unref(bytes);
     jsc_value_object_set_property(object, "json", json.get());
@@ -153,8 +153,7 @@ void Shell::create_web_view() {
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), message_handler, nullptr);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                         content_.get(), "is-controlled-by-automation", options_.automation,
-                                         nullptr));
+                                         content_.get(), "is-controlled-by-automation", options_.automation, nullptr));
     // The chart repaints its whole canvas every frame; Skia's GL path turns that into many
     // small draws, which cost several cores where GL is software (virtual machines, remote
     // desktops, Xvfb). Painted on the CPU it costs a fraction of one.
@@ -166,9 +165,9 @@ void Shell::create_web_view() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-    g_signal_connect(view_, "create",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
-                     nullptr);
+    g_signal_connect(
+        view_, "create",
+        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }), nullptr);
 
     channels_ = std::make_shared<ChannelHub>(view_);
     transport_ = std::make_shared<CommandTransport>(hooks_.dispatch, channels_);
@@ -232,8 +231,8 @@ void Shell::ask_page_to_close() {
     webkit_web_view_call_async_javascript_function(
         view_, close_request_script, -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
         +[](GObject* view, GAsyncResult* result, gpointer self) {
-            auto value = adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
-                                                                                     nullptr));
+            auto value =
+                adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
             const bool taken = value && jsc_value_is_boolean(value.get()) && !jsc_value_to_boolean(value.get());
             if (!taken) static_cast<Shell*>(self)->exit(0);
         },

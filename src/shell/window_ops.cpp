@@ -26,9 +26,9 @@ std::optional<std::pair<int, int>> pixel_pair(JSCValue* args, const char* first,
 
 void add_window_ops(ShellOps& ops, MainWindow& window) {
     const std::pair<const char*, Query> queries[] = {
-        {"window|is_maximized", &MainWindow::is_maximized}, {"window|is_minimized", &MainWindow::is_minimized},
+        {"window|is_maximized", &MainWindow::is_maximized},   {"window|is_minimized", &MainWindow::is_minimized},
         {"window|is_fullscreen", &MainWindow::is_fullscreen}, {"window|is_resizable", &MainWindow::is_resizable},
-        {"window|is_decorated", &MainWindow::is_decorated}, {"window|is_visible", &MainWindow::is_visible},
+        {"window|is_decorated", &MainWindow::is_decorated},   {"window|is_visible", &MainWindow::is_visible},
         {"window|is_focused", &MainWindow::is_focused},
     };
     for (const auto& [name, query] : queries) {
@@ -84,9 +84,8 @@ void add_window_ops(ShellOps& ops, MainWindow& window) {
     ops.add("window|scale_factor", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         reply->resolve_number(window.scale_factor());
     });
-    ops.add("window|title", [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) {
-        reply->resolve_string(window.title());
-    });
+    ops.add("window|title",
+            [&window](JSCValue*, const std::shared_ptr<OpReply>& reply) { reply->resolve_string(window.title()); });
 }
 
 void add_app_ops(ShellOps& ops, const Identity& identity) {
@@ -96,7 +95,8 @@ void add_app_ops(ShellOps& ops, const Identity& identity) {
         {"app|identifier", &identity.identifier},
     };
     for (const auto& [name, text] : texts) {
-        ops.add(name, [value = text](JSCValue*, const std::shared_ptr<OpReply>& reply) { reply->resolve_string(*value); });
+        ops.add(name,
+                [value = text](JSCValue*, const std::shared_ptr<OpReply>& reply) { reply->resolve_string(*value); });
     }
 }
 

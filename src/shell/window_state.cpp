@@ -11,8 +11,7 @@ constexpr auto json_schema(json::Tag<WindowState>) {
         json::required("x", &WindowState::x), json::required("y", &WindowState::y),
         json::required("prev_x", &WindowState::prev_x), json::required("prev_y", &WindowState::prev_y),
         json::required("maximized", &WindowState::maximized), json::required("visible", &WindowState::visible),
-        json::required("decorated", &WindowState::decorated),
-        json::required("fullscreen", &WindowState::fullscreen));
+        json::required("decorated", &WindowState::decorated), json::required("fullscreen", &WindowState::fullscreen));
 }
 
 WindowStates parse_window_states(std::string_view text) {
@@ -105,9 +104,8 @@ Result<void> WindowStatePlugin::save() {
 }
 
 void WindowStatePlugin::add_ops(ShellOps& ops) {
-    ops.add("window-state|filename", [](JSCValue*, const std::shared_ptr<OpReply>& reply) {
-        reply->resolve_string(window_state_file_name);
-    });
+    ops.add("window-state|filename",
+            [](JSCValue*, const std::shared_ptr<OpReply>& reply) { reply->resolve_string(window_state_file_name); });
     ops.add("window-state|save_window_state", [this](JSCValue*, const std::shared_ptr<OpReply>& reply) {
         const auto saved = save();
         if (!saved) return reply->reject(saved.error().display());

@@ -23,10 +23,8 @@ std::string slug(std::string_view name) {
         rest.remove_prefix(point.length);
         const char32_t c = point.value;
         const bool ascii_alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (ascii_alphanumeric)
-            result += ascii_lower(static_cast<char>(c));
-        else if (!result.empty() && result.back() != '-')
-            result += '-';
+        if (ascii_alphanumeric) result += ascii_lower(static_cast<char>(c));
+        else if (!result.empty() && result.back() != '-') result += '-';
     }
     while (!result.empty() && result.back() == '-') result.pop_back();
     return result;
@@ -92,9 +90,7 @@ Result<MeasureStore> MeasureStore::open(const std::filesystem::path& data_direct
     return store;
 }
 
-Result<std::vector<Measure>> MeasureStore::list() const {
-    return json_file::read<std::vector<Measure>>(file_);
-}
+Result<std::vector<Measure>> MeasureStore::list() const { return json_file::read<std::vector<Measure>>(file_); }
 
 Result<void> MeasureStore::write(const std::vector<Measure>& measures) const {
     return json_file::write(file_, measures);

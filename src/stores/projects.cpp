@@ -28,9 +28,7 @@ Result<Project> ProjectStore::read_file(const std::filesystem::path& path) {
     return project;
 }
 
-std::filesystem::path ProjectStore::file_for(const Uuid& id) const {
-    return directory_ / (id.to_string() + ".json");
-}
+std::filesystem::path ProjectStore::file_for(const Uuid& id) const { return directory_ / (id.to_string() + ".json"); }
 
 Result<std::vector<ProjectSummary>> ProjectStore::list() const {
     std::vector<ProjectSummary> summaries;

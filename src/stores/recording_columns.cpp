@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -32,7 +32,8 @@ private:
     // The four fields, each once, in any order.
     bool fields(RecordingColumns& columns) {
         static constexpr std::array<std::string_view, 4> names{"lastTs", "refA", "refB", "buffers"};
-        static constexpr std::array times{&RecordingColumns::last_ts, &RecordingColumns::ref_a, &RecordingColumns::ref_b};
+        static constexpr std::array times{&RecordingColumns::last_ts, &RecordingColumns::ref_a,
+                                          &RecordingColumns::ref_b};
         std::array<bool, names.size()> seen{};
         if (!take('{')) return false;
         do {
@@ -96,7 +97,8 @@ private:
             for (std::size_t i = next++; i < lists.size(); i = next++)
                 read[i] = static_cast<char>(ColumnsReader(lists[i].text).whole_list(series[i].second, lists[i].pairs));
         };
-        const std::size_t helpers = std::min<std::size_t>(lists.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+        const std::size_t helpers =
+            std::min<std::size_t>(lists.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
         {
             std::vector<std::jthread> threads;
             for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(work);

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "stores/recording_wire.h"
 #include "base/result.h"
 #include "base/serial_worker.h"
+#include "stores/recording_wire.h"
 #include "stores/trace_data.h"
 
 class RecordingKeeper {

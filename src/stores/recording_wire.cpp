@@ -100,8 +100,9 @@ bool read_times(Reader& reader, std::uint64_t count, std::vector<std::int64_t>& 
     times.reserve(count);
     for (std::size_t r = 0; r < fields.size(); r += run_fields) {
         Run run;
-        if (!to_time(fields[r], run.first) || !to_time(fields[r + 1], run.step) || !to_time(fields[r + 2], run.length) ||
-            run.length < 1 || static_cast<std::uint64_t>(run.length) > count - times.size() ||
+        if (!to_time(fields[r], run.first) || !to_time(fields[r + 1], run.step) ||
+            !to_time(fields[r + 2], run.length) || run.length < 1 ||
+            static_cast<std::uint64_t>(run.length) > count - times.size() ||
             !within_limit(run.first, run.step, run.length - 1))
             return false;
         for (std::int64_t k = 0; k < run.length; ++k) times.push_back(run.first + k * run.step);

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
 #include "base/result.h"
 #include "base/uuid.h"
+#include "json/json.h"
 
 namespace recording_wire {
 
@@ -53,11 +53,10 @@ struct Message {
 };
 
 constexpr auto json_schema(json::Tag<SeriesHead>) {
-    return json::record<SeriesHead>("SeriesHead", json::required("key", &SeriesHead::key),
-                                    json::defaulted("id", &SeriesHead::id),
-                                    json::defaulted("start", &SeriesHead::start),
-                                    json::defaulted("from", &SeriesHead::from),
-                                    json::required("count", &SeriesHead::count));
+    return json::record<SeriesHead>(
+        "SeriesHead", json::required("key", &SeriesHead::key), json::defaulted("id", &SeriesHead::id),
+        json::defaulted("start", &SeriesHead::start), json::defaulted("from", &SeriesHead::from),
+        json::required("count", &SeriesHead::count));
 }
 
 constexpr auto json_schema(json::Tag<Head>) {

@@ -46,6 +46,4 @@ Result<void> write_trace_file(const std::filesystem::path& path, const TraceFile
     return json_file::write(path, file);
 }
 
-Result<TraceFile> read_trace_file(const std::filesystem::path& path) {
-    return json_file::read<TraceFile>(path);
-}
+Result<TraceFile> read_trace_file(const std::filesystem::path& path) { return json_file::read<TraceFile>(path); }

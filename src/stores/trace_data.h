@@ -29,8 +29,7 @@ struct TraceData {
 // The three times are not defaulted: the array form needs all four elements.
 constexpr auto json_schema(json::Tag<TraceData>) {
     return json::record<TraceData>("TraceData", json::nullable("lastTs", &TraceData::last_ts),
-                                   json::nullable("refA", &TraceData::ref_a),
-                                   json::nullable("refB", &TraceData::ref_b),
+                                   json::nullable("refA", &TraceData::ref_a), json::nullable("refB", &TraceData::ref_b),
                                    json::required("buffers", &TraceData::buffers));
 }
 
@@ -45,11 +44,10 @@ struct TraceFile {
 };
 
 constexpr auto json_schema(json::Tag<TraceFile>) {
-    return json::record<TraceFile>("TraceFile", json::required("version", &TraceFile::version),
-                                   json::required("name", &TraceFile::name),
-                                   json::required("exportedAt", &TraceFile::exported_at),
-                                   json::required("variables", &TraceFile::variables),
-                                   json::required("data", &TraceFile::data));
+    return json::record<TraceFile>(
+        "TraceFile", json::required("version", &TraceFile::version), json::required("name", &TraceFile::name),
+        json::required("exportedAt", &TraceFile::exported_at), json::required("variables", &TraceFile::variables),
+        json::required("data", &TraceFile::data));
 }
 
 // The recordings, one file "{trace id}.json" per trace in the "trace-data" directory.

@@ -10,7 +10,6 @@
 #include "json/json.h"
 #include "update/http_status.h"
 
-
 namespace update {
 
 constexpr auto json_schema(json::Tag<Asset>) {
@@ -50,7 +49,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         const auto space = line.find(' ');
-        transfer.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        transfer.status =
+            space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
         transfer.final_headers_seen = false;
     } else if (line == "\r\n" || line == "\n") {
         if (is_redirect(transfer.status)) return size * count;  // the client follows it
@@ -108,7 +108,8 @@ std::string client_error_text(CURLcode code, const char* error_buffer) {
 }
 
 std::string refused_text(long status) {
-    return "release feed returned HTTP " + std::to_string(status) + " " + std::string(http_status::reason_phrase(status));
+    return "release feed returned HTTP " + std::to_string(status) + " " +
+           std::string(http_status::reason_phrase(status));
 }
 
 bool has_visible_character(std::string_view body) { return !utf8::trim(body).empty(); }
@@ -170,8 +171,7 @@ FetchResult fetch_releases(const FeedLocation& location) {
     const CURLcode code = curl_easy_perform(curl.handle);
 
     if (transfer.refused_status) return refused_text(transfer.status);
-    if (transfer.body_too_large)
-        return std::string("release feed is not valid JSON: response body exceeds 8 MiB");
+    if (transfer.body_too_large) return std::string("release feed is not valid JSON: response body exceeds 8 MiB");
     if (code != CURLE_OK) {
         const std::string reason = client_error_text(code, error_buffer);
         if (transfer.final_headers_seen) return "release feed is not valid JSON: " + reason;

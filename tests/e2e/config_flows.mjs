@@ -44,7 +44,10 @@ export const field = (label) => By.xpath(`//label[span[1][normalize-space(.)=${x
 
 function xpathText(text) {
   if (!text.includes("'")) return `'${text}'`;
-  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
+  return `concat(${text
+    .split("'")
+    .map((part) => `'${part}'`)
+    .join(`, "'", `)})`;
 }
 
 /**

@@ -38,7 +38,12 @@ export function freshHome() {
     // place, the colour chooser's own colours) in the session's settings service, which writes
     // them under the suite's home for the next program and run to find; each program starts
     // from GTK's defaults instead, as a new user does.
-    env: { HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_CONFIG_HOME: path.join(home, "config"), GSETTINGS_BACKEND: "memory" },
+    env: {
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, "data"),
+      XDG_CONFIG_HOME: path.join(home, "config"),
+      GSETTINGS_BACKEND: "memory",
+    },
     dataDir: path.join(home, "data", "com.korvan.qx"),
     configDir: path.join(home, "config", "com.korvan.qx"),
     // The web view may still be writing its storage as the program ends.
@@ -125,10 +130,7 @@ export async function launch({ env = {}, programEnv = {}, prepare, dirs: reused 
       "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] },
     })
     .build();
-  await driver.wait(
-    async () => (await driver.executeScript("return document.readyState")) === "complete",
-    30000,
-  );
+  await driver.wait(async () => (await driver.executeScript("return document.readyState")) === "complete", 30000);
   await driver.executeScript(shellModuleScript());
 
   const app = {

@@ -21,26 +21,44 @@ const source = {
   sim: {
     rateMs: 20,
     windowSecs: 10,
-    variables: [{ id: "pressure", name: "Pressure", color: "#34d399", pattern: { kind: "sine", frequency: 0.2, amplitude: 1, offset: 5, phase: 0 } }],
+    variables: [
+      {
+        id: "pressure",
+        name: "Pressure",
+        color: "#34d399",
+        pattern: { kind: "sine", frequency: 0.2, amplitude: 1, offset: 5, phase: 0 },
+      },
+    ],
   },
 };
 
 function writeProject(dirs) {
   mkdirSync(dirs.dataDir, { recursive: true });
   const now = Date.now();
-  const variables = [{ id: "v-p", name: "Pressure", alias: "pressure", area: "overview", color: "#34d399", visible: true }];
-  const project = { id: projectId, name: "Plant", traces: [{ id: traceId, name: "Line 1", source, variables }], createdAt: now, updatedAt: now };
+  const variables = [
+    { id: "v-p", name: "Pressure", alias: "pressure", area: "overview", color: "#34d399", visible: true },
+  ];
+  const project = {
+    id: projectId,
+    name: "Plant",
+    traces: [{ id: traceId, name: "Line 1", source, variables }],
+    createdAt: now,
+    updatedAt: now,
+  };
   writeFileSync(path.join(dirs.dataDir, `${projectId}.json`), JSON.stringify(project));
 }
 
 // The x values of the points the chart draws for its first series.
 const chartTimes = (app) =>
-  inPage(app, `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
+  inPage(
+    app,
+    `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
     const series = chart.getOption().series.filter((s) => s && s.name !== "__markers__")[0];
     if (!series) return null;
     const times = [];
     for (let i = 0; i < series.data.length; i += 2) times.push(series.data[i]);
-    return { name: series.name, times };`);
+    return { name: series.name, times };`,
+  );
 
 describe("import into a streaming trace", () => {
   let app;
@@ -63,7 +81,16 @@ describe("import into a streaming trace", () => {
       version: 1,
       name: "last hour",
       exportedAt: end,
-      variables: [{ id: "imp-p", name: "Imported Pressure", alias: "pressure", area: "overview", color: "#fbbf24", visible: true }],
+      variables: [
+        {
+          id: "imp-p",
+          name: "Imported Pressure",
+          alias: "pressure",
+          area: "overview",
+          color: "#fbbf24",
+          visible: true,
+        },
+      ],
       data: { lastTs: end, refA: null, refB: null, buffers: { pressure: points } },
     };
     const incoming = path.join(app.dirs.home, "last-hour.trc");
@@ -77,7 +104,10 @@ describe("import into a streaming trace", () => {
       const now = await chartTimes(app);
       return now?.name === "Imported Pressure" && now;
     });
-    assert.deepEqual(shown.times, points.map(([ts]) => ts));
+    assert.deepEqual(
+      shown.times,
+      points.map(([ts]) => ts),
+    );
 
     // Closing saves every recording in memory, with whatever the stream still had on its way.
     // The display's own pointer presses Close: WebDriver's click would still be waiting for its

@@ -44,7 +44,10 @@ const isShown = async (locator) => {
 const press = (name) => click(app, named(name));
 /** Points at a trace row, which shows its buttons, and presses one of them. */
 async function pressInRow(rowName, name) {
-  await app.driver.actions().move({ origin: await find(app, traceRow(rowName)) }).perform();
+  await app.driver
+    .actions()
+    .move({ origin: await find(app, traceRow(rowName)) })
+    .perform();
   await press(name);
 }
 /**
@@ -78,7 +81,10 @@ async function pressAndChooseFile(name, filePath) {
   await pressing;
 }
 
-const projectFiles = () => readdirSync(dirs.dataDir).filter((file) => file.endsWith(".json") && file !== "measures.json" && file !== "settings.json");
+const projectFiles = () =>
+  readdirSync(dirs.dataDir).filter(
+    (file) => file.endsWith(".json") && file !== "measures.json" && file !== "settings.json",
+  );
 const onlyProject = () => JSON.parse(readFileSync(path.join(dirs.dataDir, projectFiles()[0]), "utf8"));
 const settingsFile = () => JSON.parse(readFileSync(path.join(dirs.dataDir, "settings.json"), "utf8"));
 
@@ -101,7 +107,13 @@ async function closeWindow() {
 /** Whether the program still answers WebDriver (a native dialog left open may hold it up). */
 async function sessionAnswers() {
   const cap = new Promise((resolve) => setTimeout(() => resolve(false), 15000).unref());
-  return Promise.race([app.driver.getTitle().then(() => true, () => false), cap]);
+  return Promise.race([
+    app.driver.getTitle().then(
+      () => true,
+      () => false,
+    ),
+    cap,
+  ]);
 }
 
 /** The chart's grid rectangle, in offsets from the chart element's centre. */
@@ -186,13 +198,36 @@ describe("a new user's journey", () => {
     await typeOver((await all(crit))[0], "95");
     await typeOver((await all(warn))[1], "20");
     // The flow's row spans 0 to 100, so its threshold line is in view.
-    await typeOver((await all(dialogTitled("Min — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "0");
-    await typeOver((await all(dialogTitled("Max — overrides the unit's range for this variable's row (per-row graph only; empty = auto)")))[1], "100");
+    await typeOver(
+      (
+        await all(
+          dialogTitled("Min — overrides the unit's range for this variable's row (per-row graph only; empty = auto)"),
+        )
+      )[1],
+      "0",
+    );
+    await typeOver(
+      (
+        await all(
+          dialogTitled("Max — overrides the unit's range for this variable's row (per-row graph only; empty = auto)"),
+        )
+      )[1],
+      "100",
+    );
     await (await all(dialogTitled("Shown in the overview graph — click to move to the per-row graph")))[1].click();
     await eventually("the project saved with both variables", () => {
       const [reactor, flow] = onlyProject().traces[0].variables;
-      return reactor?.name === "Reactor" && flow?.name === "Flow" && reactor.alias === "reactor_temp" && reactor.warnThreshold === 50 && reactor.critThreshold === 95 &&
-        flow?.alias === "flow_rate" && flow.warnThreshold === 20 && flow.maxOverride === 100 && flow.area === "perRow";
+      return (
+        reactor?.name === "Reactor" &&
+        flow?.name === "Flow" &&
+        reactor.alias === "reactor_temp" &&
+        reactor.warnThreshold === 50 &&
+        reactor.critThreshold === 95 &&
+        flow?.alias === "flow_rate" &&
+        flow.warnThreshold === 20 &&
+        flow.maxOverride === 100 &&
+        flow.area === "perRow"
+      );
     });
     await shot("2a-variables-dialog");
     await closeDialog("Variables");
@@ -200,23 +235,33 @@ describe("a new user's journey", () => {
     await press("Start");
     await find(app, named("Stop"));
     await shows("LIVE · 100 ms");
-    await eventually("both lines drawn", async () => {
-      const points = await chartPoints(app);
-      return points.Reactor > 5 && points.Flow > 5;
-    }, 30000);
+    await eventually(
+      "both lines drawn",
+      async () => {
+        const points = await chartPoints(app);
+        return points.Reactor > 5 && points.Flow > 5;
+      },
+      30000,
+    );
     const badge = await eventually("the alarm badge", async () => {
       const found = await app.driver.findElements(By.xpath("//*[starts-with(@title, 'Reactor: latest ')]"));
       return found[0];
     });
     assert.equal(await badge.getText(), "2");
-    assert.match(await badge.getAttribute("title"), /^Reactor: latest [\d.]+ ≥ warn threshold 50\nFlow: latest [\d.]+ ≥ warn threshold 20$/);
+    assert.match(
+      await badge.getAttribute("title"),
+      /^Reactor: latest [\d.]+ ≥ warn threshold 50\nFlow: latest [\d.]+ ≥ warn threshold 20$/,
+    );
     assert.match(await badge.getAttribute("class"), /text-amber-300/);
 
     await press("Measure");
     await clickChart(0.3);
     await clickChart(0.7);
     const delta = await eventually("Δt between A and B", async () => {
-      const text = (await (await find(app, titled("Time delta between the two reference lines"))).getText()).replace(/\s+/g, " ");
+      const text = (await (await find(app, titled("Time delta between the two reference lines"))).getText()).replace(
+        /\s+/g,
+        " ",
+      );
       return /^Δt (\d+\.\d{3} s|\d+ ms)$/.test(text) && text;
     });
     const text = await pageText();
@@ -228,10 +273,14 @@ describe("a new user's journey", () => {
     await press("Find events");
     const value = await find(app, placeholder("value"));
     await typeOver(value, "72", { enter: true });
-    const firstEvent = await eventually("events of Reactor > 72", async () => {
-      await value.sendKeys(Key.ENTER);
-      return (await app.driver.findElements(titled("Center the chart on this event")))[0];
-    }, 30000);
+    const firstEvent = await eventually(
+      "events of Reactor > 72",
+      async () => {
+        await value.sendKeys(Key.ENTER);
+        return (await app.driver.findElements(titled("Center the chart on this event")))[0];
+      },
+      30000,
+    );
     await shows("· Reactor > 72");
     await firstEvent.click();
     await find(app, named("Follow"));
@@ -262,7 +311,10 @@ describe("a new user's journey", () => {
     const exported = path.join(dirs.home, "line4.trc");
     await pressAndChooseFile("Export graph data", exported);
     await eventually("the exported file", () => existsSync(exported));
-    assert.deepEqual(JSON.parse(readFileSync(exported, "utf8")).variables.map((v) => v.name), ["Reactor", "Flow"]);
+    assert.deepEqual(
+      JSON.parse(readFileSync(exported, "utf8")).variables.map((v) => v.name),
+      ["Reactor", "Flow"],
+    );
 
     await press("Add");
     await find(app, traceRow("Trace 2"));
@@ -274,11 +326,17 @@ describe("a new user's journey", () => {
     );
     await importing;
     await eventually("the imported lines in Trace 2", async () => (await chartPoints(app)).Reactor > 0);
-    assert.deepEqual(onlyProject().traces[1].variables.map((v) => v.alias), ["reactor_temp", "flow_rate"]);
+    assert.deepEqual(
+      onlyProject().traces[1].variables.map((v) => v.alias),
+      ["reactor_temp", "flow_rate"],
+    );
 
     await pressInRow("Trace 2", "Clone Trace 2");
     await find(app, traceRow("Trace 2 (copy)"));
-    assert.equal(await pressAndAnswer(pressInRow("Trace 2 (copy)", "Delete Trace 2 (copy)"), "OK"), 'Delete trace "Trace 2 (copy)"?');
+    assert.equal(
+      await pressAndAnswer(pressInRow("Trace 2 (copy)", "Delete Trace 2 (copy)"), "OK"),
+      'Delete trace "Trace 2 (copy)"?',
+    );
     await eventually("the copy gone", async () => !(await isShown(traceRow("Trace 2 (copy)"))));
     await pressAndAnswer(pressInRow("Trace 2", "Delete Trace 2"), "OK");
     await eventually("one trace left", () => onlyProject().traces.length === 1);
@@ -319,7 +377,10 @@ describe("a new user's journey", () => {
     const choosing = press("Accent color: blue");
     await chooseColor(app, "Red");
     await choosing;
-    await eventually("a red custom accent", () => settingsFile().accent === "custom" && settingsFile().customAccent !== "#3b82f6");
+    await eventually(
+      "a red custom accent",
+      () => settingsFile().accent === "custom" && settingsFile().customAccent !== "#3b82f6",
+    );
     assert.notDeepEqual(await themeNow(), sky);
     await press("Accent color: sky");
     assert.deepEqual(await themeNow(), sky);
@@ -341,7 +402,9 @@ describe("a new user's journey", () => {
     for (let i = 0; i < 12; i++) await measureChoice.sendKeys(Key.ARROW_DOWN);
     await measureChoice.sendKeys(Key.ENTER);
     await eventually("Torque chosen", async () => (await measureChoice.getAttribute("textContent")) === "Torque");
-    await eventually("the unit list open", async () => (await find(app, dialogTitled("Unit (from the assigned measure)"))).isEnabled());
+    await eventually("the unit list open", async () =>
+      (await find(app, dialogTitled("Unit (from the assigned measure)"))).isEnabled(),
+    );
     await choose(app, dialogTitled("Unit (from the assigned measure)"), "Nm");
     await eventually("the variable on Torque in Nm", () => {
       const [variable] = onlyProject().traces[0].variables;
@@ -356,10 +419,20 @@ describe("a new user's journey", () => {
     await find(app, torque);
     await shot("5b-measure-refused");
 
-    writeFileSync(path.join(dirs.home, "feed.json"), JSON.stringify([
-      { tag_name: "0.2.0", name: "Spring <b>release</b>", body: "<img src=x onerror=alert(1)>Faster charts", draft: false, prerelease: false,
-        html_url: "https://forge.test/0.2.0", assets: [{ name: "korvanqx.deb", browser_download_url: "https://forge.test/korvanqx.deb" }] },
-    ]));
+    writeFileSync(
+      path.join(dirs.home, "feed.json"),
+      JSON.stringify([
+        {
+          tag_name: "0.2.0",
+          name: "Spring <b>release</b>",
+          body: "<img src=x onerror=alert(1)>Faster charts",
+          draft: false,
+          prerelease: false,
+          html_url: "https://forge.test/0.2.0",
+          assets: [{ name: "korvanqx.deb", browser_download_url: "https://forge.test/korvanqx.deb" }],
+        },
+      ]),
+    );
     await feed.serve(`list ${path.join(dirs.home, "feed.json")}`);
     await press("Updates");
     await press("Check for updates");

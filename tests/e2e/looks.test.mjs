@@ -3,7 +3,17 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { launch } from "./harness.mjs";
-import { By, click, eventually, expandConnector, find, openVariablesDialog, titled, withText, writeProject } from "./config_flows.mjs";
+import {
+  By,
+  click,
+  eventually,
+  expandConnector,
+  find,
+  openVariablesDialog,
+  titled,
+  withText,
+  writeProject,
+} from "./config_flows.mjs";
 import { buttonWithText, byLabel } from "./ui_steps.mjs";
 
 let app;
@@ -18,7 +28,8 @@ async function read(body, ...args) {
   return result.value;
 }
 
-const colourOf = (label) => read(`return getComputedStyle(document.querySelector(args[0])).color;`, `[aria-label="${label}"]`);
+const colourOf = (label) =>
+  read(`return getComputedStyle(document.querySelector(args[0])).color;`, `[aria-label="${label}"]`);
 /** A theme colour as the window computes it, e.g. "ink-bright". */
 const themeColour = (name) =>
   read(
@@ -41,7 +52,7 @@ describe("looks", () => {
     await find(app, byLabel("Hide sidebar"));
   });
 
-  it("the standard measures' badge reads \"standard\" as written", async () => {
+  it('the standard measures\' badge reads "standard" as written', async () => {
     await click(app, byLabel("Settings"));
     await click(app, buttonWithText("Measures"));
     const badge = await find(app, withText("standard", "span"));

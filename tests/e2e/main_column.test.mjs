@@ -33,7 +33,15 @@ const projectId = randomUUID();
 const traceId = randomUUID();
 const graphVariables = [
   // Always above 18, so a warn threshold of 0 stands from the first batch.
-  { id: "v-temp", name: "Reactor Temp", alias: "reactor_temp", area: "overview", color: "#38bdf8", visible: true, warnThreshold: 0 },
+  {
+    id: "v-temp",
+    name: "Reactor Temp",
+    alias: "reactor_temp",
+    area: "overview",
+    color: "#38bdf8",
+    visible: true,
+    warnThreshold: 0,
+  },
   { id: "v-flow", name: "Flow Rate", alias: "flow_rate", area: "overview", color: "#a78bfa", visible: true },
 ];
 
@@ -52,15 +60,22 @@ function writeProject(dirs) {
 
 const savedProject = (app) => JSON.parse(readFileSync(path.join(app.dirs.dataDir, `${projectId}.json`), "utf8"));
 const session = (app) =>
-  inPage(app, `const s = kqx.useSessions.getState().sessions[args[0]];
-    return s ? { live: s.live, follow: s.follow, refA: s.refA, refB: s.refB, lastTs: s.lastTs } : null;`, traceId);
+  inPage(
+    app,
+    `const s = kqx.useSessions.getState().sessions[args[0]];
+    return s ? { live: s.live, follow: s.follow, refA: s.refA, refB: s.refB, lastTs: s.lastTs } : null;`,
+    traceId,
+  );
 // The time window the chart shows and how many points its first series draws.
 const chartView = (app) =>
-  inPage(app, `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
+  inPage(
+    app,
+    `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
     const model = chart.getModel().getComponent("dataZoom", 0);
     const [from, to] = model.getValueRange("x", 0);
     const series = chart.getOption().series.filter((s) => s && s.name !== "__markers__");
-    return { from, to, names: series.map((s) => s.name), points: series[0] ? series[0].data.length / 2 : 0 };`);
+    return { from, to, names: series.map((s) => s.name), points: series[0] ? series[0].data.length / 2 : 0 };`,
+  );
 const chartPointer = (app) =>
   inPage(app, `return getComputedStyle(document.querySelector("[data-testid=live-chart] > div")).cursor;`);
 
@@ -77,7 +92,15 @@ describe("the main column", () => {
   test("the title bar shows the brand and the version; the toolbar offers files and Start", async () => {
     const text = await pageText(app);
     assert.match(text, /KorvanQX\s*v\d+\.\d+/);
-    for (const label of ["Hide sidebar", "Settings", "Minimize", "Close", "Import graph data", "Export graph data", "Start"]) {
+    for (const label of [
+      "Hide sidebar",
+      "Settings",
+      "Minimize",
+      "Close",
+      "Import graph data",
+      "Export graph data",
+      "Start",
+    ]) {
       await find(app, byLabel(label));
     }
     assert.equal((await app.driver.findElements(byLabel("Maximize"))).length, 0);
@@ -164,12 +187,20 @@ describe("the main column", () => {
 
     // As a user reads it off the chart: the middle of the signal's range over the last
     // half minute, which the sine crosses upwards at least once.
-    const range = await waitFor("half a minute of data", () =>
-      inPage(app, `const points = kqx.useSessions.getState().sessions[args[0]].buffers.reactor_temp;
+    const range = await waitFor(
+      "half a minute of data",
+      () =>
+        inPage(
+          app,
+          `const points = kqx.useSessions.getState().sessions[args[0]].buffers.reactor_temp;
         const values = points.map((p) => p[1]);
         return points.at(-1)[0] - points[0][0] >= 25000 &&
-          { from: points[0][0], to: points.at(-1)[0], min: Math.min(...values), max: Math.max(...values) };`, traceId),
-      40000, 500);
+          { from: points[0][0], to: points.at(-1)[0], min: Math.min(...values), max: Math.max(...values) };`,
+          traceId,
+        ),
+      40000,
+      500,
+    );
     // Stopped, the data stays put while the user zooms in and jumps.
     await click(app, byLabel("Stop"));
     await waitForText(app, "LIVE ·", false);
@@ -187,16 +218,30 @@ describe("the main column", () => {
       return listed.length === events.length && listed;
     });
     // A marker at each event's time, on the chart the user looks at.
-    const markers = await inPage(app, `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
-      return chart.getOption().series.find((s) => s && s.id === "__find__").data.map((item) => item[0]);`);
-    assert.deepEqual(markers, events.slice(0, 200).map((event) => event[0]));
+    const markers = await inPage(
+      app,
+      `const chart = kqx.echarts.getInstanceByDom(document.querySelector("[data-testid=live-chart]"));
+      return chart.getOption().series.find((s) => s && s.id === "__find__").data.map((item) => item[0]);`,
+    );
+    assert.deepEqual(
+      markers,
+      events.slice(0, 200).map((event) => event[0]),
+    );
     const centre = (range.from + range.to) / 2;
-    const chosen = events.reduce((best, event, i) => (Math.abs(event[0] - centre) < Math.abs(events[best][0] - centre) ? i : best), 0);
-    await waitFor("a narrow window", async () => {
-      await wheelOverChart(app, 20);
-      const view = await chartView(app);
-      return view.to - view.from < 8000;
-    }, 20000, 500);
+    const chosen = events.reduce(
+      (best, event, i) => (Math.abs(event[0] - centre) < Math.abs(events[best][0] - centre) ? i : best),
+      0,
+    );
+    await waitFor(
+      "a narrow window",
+      async () => {
+        await wheelOverChart(app, 20);
+        const view = await chartView(app);
+        return view.to - view.from < 8000;
+      },
+      20000,
+      500,
+    );
     await rows[chosen].click();
     await waitFor("the chart centred on the event", async () => {
       const view = await chartView(app);
@@ -220,7 +265,10 @@ describe("the main column", () => {
     const readBack = await inPage(app, `return await kqx.commandApi.importTraceFile(args[0]);`, target);
     assert.deepEqual(readBack, written);
     assert.equal(written.name, "Line/1");
-    assert.deepEqual(written.variables.map((v) => v.id), ["v-temp", "v-flow"]);
+    assert.deepEqual(
+      written.variables.map((v) => v.id),
+      ["v-temp", "v-flow"],
+    );
     assert.ok(written.data.buffers.reactor_temp.length > 2);
   });
 
@@ -230,8 +278,28 @@ describe("the main column", () => {
       version: 1,
       name: "elsewhere",
       exportedAt: lastTs,
-      variables: [{ id: "imp-1", name: "Imported Pressure", alias: "pressure", area: "overview", color: "#34d399", visible: true }],
-      data: { lastTs, refA: lastTs - 500, refB: null, buffers: { pressure: [[lastTs - 1000, 3.5], [lastTs - 500, 4], [lastTs, 4.5]] } },
+      variables: [
+        {
+          id: "imp-1",
+          name: "Imported Pressure",
+          alias: "pressure",
+          area: "overview",
+          color: "#34d399",
+          visible: true,
+        },
+      ],
+      data: {
+        lastTs,
+        refA: lastTs - 500,
+        refB: null,
+        buffers: {
+          pressure: [
+            [lastTs - 1000, 3.5],
+            [lastTs - 500, 4],
+            [lastTs, 4.5],
+          ],
+        },
+      },
     };
     const source = path.join(app.dirs.home, "incoming.trc");
     writeFileSync(source, JSON.stringify(file, null, 2));
@@ -272,7 +340,9 @@ describe("the main column", () => {
       const now = await size();
       return now.width === 1100 && now.height === 640;
     });
-    const resizable = await app.run(`return await window.webkit.messageHandlers.kqx.postMessage({ op: "window|is_resizable", args: {} });`);
+    const resizable = await app.run(
+      `return await window.webkit.messageHandlers.kqx.postMessage({ op: "window|is_resizable", args: {} });`,
+    );
     assert.equal(resizable.value, false);
   });
 

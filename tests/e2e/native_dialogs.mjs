@@ -16,18 +16,23 @@ function programPid(app) {
 
 function runDriver(app, args) {
   return new Promise((resolve, reject) => {
-    execFile(python, [driverScript, programPid(app), ...args], { encoding: "utf8", timeout: 120000 }, (error, stdout, stderr) => {
-      const line = stdout.trim().split("\n").pop() ?? "";
-      let reply;
-      try {
-        reply = JSON.parse(line);
-      } catch {
-        reject(new Error(`native dialog driver failed: ${stderr || error?.message}`));
-        return;
-      }
-      if (reply.error) reject(new Error(reply.error));
-      else resolve(reply);
-    });
+    execFile(
+      python,
+      [driverScript, programPid(app), ...args],
+      { encoding: "utf8", timeout: 120000 },
+      (error, stdout, stderr) => {
+        const line = stdout.trim().split("\n").pop() ?? "";
+        let reply;
+        try {
+          reply = JSON.parse(line);
+        } catch {
+          reject(new Error(`native dialog driver failed: ${stderr || error?.message}`));
+          return;
+        }
+        if (reply.error) reject(new Error(reply.error));
+        else resolve(reply);
+      },
+    );
   });
 }
 

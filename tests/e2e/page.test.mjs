@@ -50,7 +50,12 @@ describe("theme", () => {
        button.remove();
        return result;`,
     );
-    assert.deepEqual(colours, { accent: "rose", brand: "#f43f5e", surface: "#140609", buttonText: "rgb(253, 164, 175)" });
+    assert.deepEqual(colours, {
+      accent: "rose",
+      brand: "#f43f5e",
+      surface: "#140609",
+      buttonText: "rgb(253, 164, 175)",
+    });
   });
 
   it("a custom accent writes its derived properties inline, and a named accent removes them", async () => {
@@ -109,7 +114,10 @@ describe("the page root", () => {
   it("shows the empty frame on a first start", async () => {
     const app = await start({ env });
     await waitFor("projects", () => inPage(app, `return kqx.useProjects.getState().initialized;`));
-    const frame = await inPage(app, `return { canvases: document.querySelectorAll("canvas").length, frames: document.getElementById("root").children.length };`);
+    const frame = await inPage(
+      app,
+      `return { canvases: document.querySelectorAll("canvas").length, frames: document.getElementById("root").children.length };`,
+    );
     assert.deepEqual(frame, { canvases: 0, frames: 1 });
   });
 
@@ -119,10 +127,15 @@ describe("the page root", () => {
     await startCurrentTrace(app);
     await waitFor("the chart canvas", () => inPage(app, `return document.querySelectorAll("canvas").length > 0;`));
     const first = await app.driver.takeScreenshot();
-    const moved = await waitFor("the chart to move", async () => {
-      const now = await app.driver.takeScreenshot();
-      return now !== first && now;
-    }, 30000, 500);
+    const moved = await waitFor(
+      "the chart to move",
+      async () => {
+        const now = await app.driver.takeScreenshot();
+        return now !== first && now;
+      },
+      30000,
+      500,
+    );
     writeFileSync(path.join(os.tmpdir(), "kqx-live-chart.png"), Buffer.from(moved, "base64"));
 
     // Each save holds the points up to its moment: the newest point's times are the saves' times.
@@ -141,7 +154,10 @@ describe("the page root", () => {
     );
     assert.equal(await app.waitForExit(), 0);
     const saved = readTraceFile(file);
-    assert.ok(saved.lastTs >= held.lastTs, `the file holds points up to ${saved.lastTs}, the page held them up to ${held.lastTs}`);
+    assert.ok(
+      saved.lastTs >= held.lastTs,
+      `the file holds points up to ${saved.lastTs}, the page held them up to ${held.lastTs}`,
+    );
   });
 
   it("a restart reselects the project and trace and shows the saved recording", async () => {

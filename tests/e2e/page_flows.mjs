@@ -3,7 +3,15 @@
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-export const simSignals = ["reactor_temp", "flow_rate", "pressure", "vibration", "speed", "pump_running", "alarm_active"];
+export const simSignals = [
+  "reactor_temp",
+  "flow_rate",
+  "pressure",
+  "vibration",
+  "speed",
+  "pump_running",
+  "alarm_active",
+];
 
 export async function inPage(app, body, ...args) {
   const result = await app.run(`const kqx = window.__korvanqx; ${body}`, ...args);
@@ -82,10 +90,14 @@ export async function savesOf(file, count) {
   const saves = [];
   while (saves.length < count) {
     const previous = saves.at(-1) ?? null;
-    const lastTs = await waitFor(saves.length === 0 ? "the first autosave" : "the next autosave", () => {
-      const saved = readTraceFile(file)?.lastTs ?? null;
-      return saved !== previous && saved;
-    }, 15000);
+    const lastTs = await waitFor(
+      saves.length === 0 ? "the first autosave" : "the next autosave",
+      () => {
+        const saved = readTraceFile(file)?.lastTs ?? null;
+        return saved !== previous && saved;
+      },
+      15000,
+    );
     saves.push(lastTs);
   }
   return saves;

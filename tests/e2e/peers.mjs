@@ -7,7 +7,10 @@ const peersDir = path.join(root, "tests/peers");
 
 /** Runs a peer script until its first stdout line, which is resolved with the process. */
 function startPeer(script, args, startMs) {
-  const child = spawn(process.execPath, [path.join(peersDir, script), ...args], { cwd: peersDir, stdio: ["pipe", "pipe", "pipe"] });
+  const child = spawn(process.execPath, [path.join(peersDir, script), ...args], {
+    cwd: peersDir,
+    stdio: ["pipe", "pipe", "pipe"],
+  });
   let errors = "";
   child.stderr.on("data", (chunk) => (errors += chunk));
   return new Promise((resolve, reject) => {

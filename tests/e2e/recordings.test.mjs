@@ -28,8 +28,16 @@ describe("recordings saved by change", () => {
     const file = dataFile(ids.traceId);
     await savesOf(file, 3);
     // A busy machine streams fewer points in the same time: the recording is waited for by its size.
-    await waitFor("more than 400 points", () =>
-      inPage(app, `return kqx.useSessions.getState().sessions[args[0]].buffers.reactor_temp.length > 400;`, ids.traceId), 60000);
+    await waitFor(
+      "more than 400 points",
+      () =>
+        inPage(
+          app,
+          `return kqx.useSessions.getState().sessions[args[0]].buffers.reactor_temp.length > 400;`,
+          ids.traceId,
+        ),
+      60000,
+    );
     // Cursors travel with the last save, made by the stop.
     const fullCopy = await inPage(
       app,

@@ -21,8 +21,16 @@ const variablesDialog = By.css('[role="dialog"][aria-label="Variables"]');
 function writeProject(dirs) {
   mkdirSync(dirs.dataDir, { recursive: true });
   const now = Date.now();
-  const variables = [{ id: "v-t", name: "Reactor Temp", alias: "reactor_temp", area: "overview", color: "#38bdf8", visible: true }];
-  const project = { id: projectId, name: "Plant", traces: [{ id: traceId, name: "Line 1", source: { kind: "sim" }, variables }], createdAt: now, updatedAt: now };
+  const variables = [
+    { id: "v-t", name: "Reactor Temp", alias: "reactor_temp", area: "overview", color: "#38bdf8", visible: true },
+  ];
+  const project = {
+    id: projectId,
+    name: "Plant",
+    traces: [{ id: traceId, name: "Line 1", source: { kind: "sim" }, variables }],
+    createdAt: now,
+    updatedAt: now,
+  };
   writeFileSync(path.join(dirs.dataDir, `${projectId}.json`), JSON.stringify(project));
 }
 
@@ -75,10 +83,13 @@ describe("settings that cannot be saved", () => {
 
     fillUp(dataHome);
     // Every value the remembered id takes from now on, to see the refused save take it back.
-    await inPage(app, `window.rememberedIds = [];
+    await inPage(
+      app,
+      `window.rememberedIds = [];
       kqx.useSettings.subscribe((now, before) => {
         if (now.lastConfigTraceId !== before.lastConfigTraceId) window.rememberedIds.push(now.lastConfigTraceId);
-      });`);
+      });`,
+    );
     const dialog = await find(app, variablesDialog);
     await dialog.findElement(By.css('button[aria-label="Close"]')).click();
     const ids = await waitFor("the refused save taken back", async () => {

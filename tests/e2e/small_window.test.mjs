@@ -9,7 +9,17 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import { launch } from "./harness.mjs";
-import { By, Key, choose, click, eventually, expandConnector, find, openVariablesDialog, titled } from "./config_flows.mjs";
+import {
+  By,
+  Key,
+  choose,
+  click,
+  eventually,
+  expandConnector,
+  find,
+  openVariablesDialog,
+  titled,
+} from "./config_flows.mjs";
 import { startTcpDevice } from "./tcp_device.mjs";
 import { byLabel, clickChart, keepScreenshot } from "./ui_steps.mjs";
 
@@ -41,7 +51,10 @@ function writeTcpProject(dirs, port) {
   const trace = { id: randomUUID(), name: "Line 1", source: { kind: "tcp", tcp }, variables: graphVariables };
   mkdirSync(dirs.dataDir, { recursive: true });
   projectFile = path.join(dirs.dataDir, `${projectId}.json`);
-  writeFileSync(projectFile, JSON.stringify({ id: projectId, name: "Plant", traces: [trace], createdAt: now, updatedAt: now }, null, 2));
+  writeFileSync(
+    projectFile,
+    JSON.stringify({ id: projectId, name: "Plant", traces: [trace], createdAt: now, updatedAt: now }, null, 2),
+  );
 }
 
 before(async () => {
@@ -110,7 +123,14 @@ describe("the window at 1100 x 640 with the sidebar shown", () => {
       const now = await toolbarItems();
       const texts = now.items.map((item) => item.text);
       const shows = (pattern) => texts.some((text) => pattern.test(text));
-      return shows(/^A \d\d:\d\d:\d\d\.\d{3}$/) && shows(/^B \d\d:\d\d:\d\d\.\d{3}$/) && shows(/^Δt -?[\d.]+ m?s$/) && shows(/^LIVE · 100 ms$/) && shows(/^4$/) && now;
+      return (
+        shows(/^A \d\d:\d\d:\d\d\.\d{3}$/) &&
+        shows(/^B \d\d:\d\d:\d\d\.\d{3}$/) &&
+        shows(/^Δt -?[\d.]+ m?s$/) &&
+        shows(/^LIVE · 100 ms$/) &&
+        shows(/^4$/) &&
+        now
+      );
     });
     assertOneLineEach(items);
     // Without an error text to give way, only the cursor clocks may be cut short.
@@ -134,7 +154,11 @@ describe("the window at 1100 x 640 with the sidebar shown", () => {
       const cut = items.filter((item) => item.cut).map((item) => item.text);
       assert.equal(cut.length, 1, `cut: ${JSON.stringify(cut)}`);
       assert.match(cut[0], /^project .* not found or unreadable/);
-      for (const pattern of [/^A /, /^B /, /^Δt /]) assert.ok(items.some((item) => pattern.test(item.text)), `${pattern} missing`);
+      for (const pattern of [/^A /, /^B /, /^Δt /])
+        assert.ok(
+          items.some((item) => pattern.test(item.text)),
+          `${pattern} missing`,
+        );
       await shot("small-window-toolbar-error");
     } finally {
       writeFileSync(projectFile, saved);
@@ -152,7 +176,9 @@ describe("the window at 1100 x 640 with the sidebar shown", () => {
     assert.ok(layout.sourceAddInView, "the source table's Add variable is cut off");
     await shot("small-window-variables-dialog");
     // The graph-variable list scrolls with the dialog's body: scrolled to its header, three entries show at once.
-    await inPage(`document.querySelector("[role=dialog][aria-label=Variables] [data-variable-id]").parentElement.scrollIntoView({ block: "start" });`);
+    await inPage(
+      `document.querySelector("[role=dialog][aria-label=Variables] [data-variable-id]").parentElement.scrollIntoView({ block: "start" });`,
+    );
     const scrolled = await dialogLayout();
     assert.ok(scrolled.entriesInView >= 3, `${scrolled.entriesInView} graph variables in view`);
     await shot("small-window-variables-dialog-scrolled");
@@ -189,13 +215,19 @@ async function assertOptionsFit(labels) {
       });`);
     return now.length === labels.length && now;
   });
-  assert.deepEqual(options.map((option) => option.text), labels);
+  assert.deepEqual(
+    options.map((option) => option.text),
+    labels,
+  );
   for (const option of options) assert.ok(option.fits, `"${option.text}" is cut in its row`);
 }
 
 async function closeList() {
   await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await eventually("the list closed", async () => (await app.driver.findElements(By.css("[role=listbox]"))).length === 0);
+  await eventually(
+    "the list closed",
+    async () => (await app.driver.findElements(By.css("[role=listbox]"))).length === 0,
+  );
 }
 
 /** What of the variables dialog lies inside the areas that show it (the box and the scrollers it sits in). */

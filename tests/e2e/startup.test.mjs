@@ -26,7 +26,10 @@ test("a regular file where the data directory belongs stops start-up with status
     writeFileSync(dirs.dataDir, "not a directory");
     const result = await runDirectly(dirs.env);
     assert.equal(result.code, 101);
-    assert.match(result.output, /failed to set up the application: the setup hook failed: IO error: .*\(os error \d+\)/);
+    assert.match(
+      result.output,
+      /failed to set up the application: the setup hook failed: IO error: .*\(os error \d+\)/,
+    );
   } finally {
     dirs.remove();
   }

@@ -27,7 +27,10 @@ function startDisplay() {
 async function startWindowManager(display) {
   const manager = spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
   await waitFor("the window manager", async () => {
-    const { stdout } = await promisify(execFile)("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, timeout: 10000 }).catch(() => ({ stdout: "" }));
+    const { stdout } = await promisify(execFile)("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], {
+      env: { ...process.env, DISPLAY: display },
+      timeout: 10000,
+    }).catch(() => ({ stdout: "" }));
     return stdout.includes("window id");
   });
   return manager;
@@ -49,7 +52,8 @@ after(async () => {
   display?.server.kill();
 });
 
-const windowState = async (op) => (await app.run(`return await window.webkit.messageHandlers.kqx.postMessage({ op: args[0], args: {} });`, op)).value;
+const windowState = async (op) =>
+  (await app.run(`return await window.webkit.messageHandlers.kqx.postMessage({ op: args[0], args: {} });`, op)).value;
 
 test("Minimize in the title bar minimizes the window", async () => {
   assert.equal(await windowState("window|is_minimized"), false);

@@ -37,7 +37,11 @@ export async function pageText(app) {
 }
 
 export async function waitForText(app, text, present = true) {
-  await app.driver.wait(async () => (await pageText(app)).includes(text) === present, stepTimeoutMs, `text ${JSON.stringify(text)} ${present ? "to show" : "to go"}`);
+  await app.driver.wait(
+    async () => (await pageText(app)).includes(text) === present,
+    stepTimeoutMs,
+    `text ${JSON.stringify(text)} ${present ? "to show" : "to go"}`,
+  );
 }
 
 /** A click on the chart at an offset (CSS pixels) from its centre. */
@@ -70,7 +74,10 @@ async function screenPoint(app, element, dx = 0, dy = 0) {
   await raiseProgramWindows(app);
   const windowRect = await app.driver.manage().window().getRect();
   const rect = await element.getRect();
-  return [Math.round(windowRect.x + rect.x + rect.width / 2 + dx), Math.round(windowRect.y + rect.y + rect.height / 2 + dy)];
+  return [
+    Math.round(windowRect.x + rect.x + rect.width / 2 + dx),
+    Math.round(windowRect.y + rect.y + rect.height / 2 + dy),
+  ];
 }
 
 /**
@@ -79,7 +86,18 @@ async function screenPoint(app, element, dx = 0, dy = 0) {
  */
 export async function wheelOverChart(app, notches) {
   const [x, y] = await screenPoint(app, await find(app, chartElement));
-  await xdotool(app, ["mousemove", "--sync", String(x), String(y), "click", "--repeat", String(notches), "--delay", "30", "4"]);
+  await xdotool(app, [
+    "mousemove",
+    "--sync",
+    String(x),
+    String(y),
+    "click",
+    "--repeat",
+    String(notches),
+    "--delay",
+    "30",
+    "4",
+  ]);
 }
 
 /**
@@ -109,12 +127,23 @@ export async function dragGripBy(app, dx, dy) {
   const [x, y] = await screenPoint(app, await find(app, By.css("[data-resize-grip]")));
   // The first move prepares the window; the next one, a moment later, sizes it.
   await xdotool(app, [
-    "mousemove", "--sync", String(x), String(y),
-    "mousedown", "1",
-    "mousemove", String(x + Math.sign(dx)), String(y + Math.sign(dy)),
-    "sleep", "0.5",
-    "mousemove", String(x + dx), String(y + dy),
-    "sleep", "0.3",
-    "mouseup", "1",
+    "mousemove",
+    "--sync",
+    String(x),
+    String(y),
+    "mousedown",
+    "1",
+    "mousemove",
+    String(x + Math.sign(dx)),
+    String(y + Math.sign(dy)),
+    "sleep",
+    "0.5",
+    "mousemove",
+    String(x + dx),
+    String(y + dy),
+    "sleep",
+    "0.3",
+    "mouseup",
+    "1",
   ]);
 }

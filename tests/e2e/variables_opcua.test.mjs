@@ -57,7 +57,11 @@ async function drillInto(name) {
     try {
       // Long enough for a loaded machine to show the next level: a second double-click
       // after it would find the row gone.
-      return await eventually(`the breadcrumb to reach ${name}`, async () => (await breadcrumb()).includes(`›${name}`), 15000);
+      return await eventually(
+        `the breadcrumb to reach ${name}`,
+        async () => (await breadcrumb()).includes(`›${name}`),
+        15000,
+      );
     } catch (error) {
       if (attempt === 3) throw error;
     }
@@ -107,7 +111,10 @@ describe("an OPC UA trace against a real server", () => {
     await openVariablesDialog(app);
     await expandConnector(app);
     await click(app, By.xpath("(//div[@role='dialog']//button[normalize-space(.)='Add variable'])[1]"));
-    const idCell = await eventually("a source row", async () => (await app.driver.findElements(By.css("[role=dialog] input[aria-label=Id]")))[0]);
+    const idCell = await eventually(
+      "a source row",
+      async () => (await app.driver.findElements(By.css("[role=dialog] input[aria-label=Id]")))[0],
+    );
     await retype(idCell, "temp", { enter: true });
     const nameCell = await find(app, By.css("[role=dialog] input[aria-label=Name]"));
     await retype(nameCell, "Temperature", { enter: true });
@@ -124,7 +131,10 @@ describe("an OPC UA trace against a real server", () => {
     await click(app, withText("Use node", "button"));
 
     const node = await find(app, By.css("[role=dialog] input[aria-label='Node id']"));
-    await eventually("the node id in its field", async () => (await node.getAttribute("value")) === "ns=1;s=Plant.Temperature");
+    await eventually(
+      "the node id in its field",
+      async () => (await node.getAttribute("value")) === "ns=1;s=Plant.Temperature",
+    );
     await eventually("the source row on disk", () => {
       const [source] = trace().source.opcua.variables;
       return source?.nodeId === "ns=1;s=Plant.Temperature" && source.id === "temp" && source.name === "Temperature";
@@ -162,7 +172,13 @@ describe("an OPC UA trace against a real server", () => {
     await screenshot(app, "variables-dialog-opcua");
     await click(app, By.css("button[aria-label='Live messages']"));
     await streamAndChart("poll");
-    await choose(app, titled("Poll: one batched Read call per cycle. Subscribe: the server pushes data changes (still sampled at the cycle rate)."), "Subscribe");
+    await choose(
+      app,
+      titled(
+        "Poll: one batched Read call per cycle. Subscribe: the server pushes data changes (still sampled at the cycle rate).",
+      ),
+      "Subscribe",
+    );
     await eventually("subscribe mode on disk", () => trace().source.opcua.readMode === "subscribe");
     await streamAndChart("subscribe");
   });
@@ -181,7 +197,9 @@ describe("an OPC UA trace against a real server", () => {
 
     await click(app, browseButton);
     const browseError = await eventually("the browse error", async () => {
-      const texts = await app.driver.findElements(By.xpath("//p[starts-with(normalize-space(.), 'opc ua connect to opc.tcp://127.0.0.1:1')]"));
+      const texts = await app.driver.findElements(
+        By.xpath("//p[starts-with(normalize-space(.), 'opc ua connect to opc.tcp://127.0.0.1:1')]"),
+      );
       return texts[0] && (await texts[0].getAttribute("textContent"));
     });
     assert.match(browseError, /^opc ua connect to opc\.tcp:\/\/127\.0\.0\.1:1: /);

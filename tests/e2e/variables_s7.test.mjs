@@ -34,7 +34,8 @@ let ids;
 before(async () => {
   plc = await startS7Server(plcAddress, { 5: db5 });
   app = await launch({
-    prepare: (dirs) => (ids = writeProject(dirs, { source: { kind: "s7" }, settings: (traceId) => ({ lastConfigTraceId: traceId }) })),
+    prepare: (dirs) =>
+      (ids = writeProject(dirs, { source: { kind: "s7" }, settings: (traceId) => ({ lastConfigTraceId: traceId }) })),
   });
 });
 after(async () => {
@@ -63,18 +64,26 @@ describe("an S7 trace against a real PLC server", () => {
 
   it("edits rows to a data block, offset, type and bit, refusing what does not fit", async () => {
     await expandConnector(app);
-    await retype(await find(app, By.xpath("//label[span[1][normalize-space(.)='Host']]//input")), plcAddress, { enter: true });
+    await retype(await find(app, By.xpath("//label[span[1][normalize-space(.)='Host']]//input")), plcAddress, {
+      enter: true,
+    });
     await eventually("the PLC address on disk", () => trace().source.s7.host === plcAddress);
     await addRow();
     assert.equal(await (await cells("Bit"))[0].isEnabled(), false, "Bit is only for bool");
     await setCell("DB", 0, "5");
     await setCell("Offset", 0, "4");
-    await eventually("row 1 on disk", () => trace().source.s7.variables[0]?.db === 5 && trace().source.s7.variables[0].offset === 4);
+    await eventually(
+      "row 1 on disk",
+      () => trace().source.s7.variables[0]?.db === 5 && trace().source.s7.variables[0].offset === 4,
+    );
 
     await addRow();
     await setCell("DB", 1, "4.5");
     await choose(app, (await app.driver.findElements(dialogTitled("S7 data type read from the DB")))[1], "int");
-    await eventually("row 2 on disk", () => trace().source.s7.variables[1]?.db === 5 && trace().source.s7.variables[1].dataType === "int");
+    await eventually(
+      "row 2 on disk",
+      () => trace().source.s7.variables[1]?.db === 5 && trace().source.s7.variables[1].dataType === "int",
+    );
 
     await addRow();
     await setCell("DB", 2, "5");

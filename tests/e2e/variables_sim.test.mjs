@@ -50,7 +50,9 @@ describe("configuring a simulator trace", () => {
     await retype(secondAlias, "pressure");
     const [firstMeasure] = await all(dialogTitled("Measure (app-level)"));
     await choose(app, firstMeasure, "Temperature");
-    await eventually("the unit list to open up", async () => (await all(dialogTitled("Unit (from the assigned measure)")))[0].isEnabled());
+    await eventually("the unit list to open up", async () =>
+      (await all(dialogTitled("Unit (from the assigned measure)")))[0].isEnabled(),
+    );
     const [firstUnit] = await all(dialogTitled("Unit (from the assigned measure)"));
     await choose(app, firstUnit, "°C");
     const warn = dialogTitled("Warning threshold — flagged amber while the live value is at or above it (empty = off)");
@@ -69,14 +71,16 @@ describe("configuring a simulator trace", () => {
     const saved = await eventually("the typed values on disk", () => {
       const current = trace();
       const [first, second] = current.variables;
-      return current.source.sim.rateMs === 13 &&
+      return (
+        current.source.sim.rateMs === 13 &&
         current.source.sim.windowSecs === 30 &&
         current.gridLines === 20 &&
         second?.area === "perRow" &&
         first?.alias === "reactor_temp" &&
         first?.unit === "°C" &&
         first?.warnThreshold === 80 &&
-        current;
+        current
+      );
     });
     const [first, second] = saved.variables;
     assert.equal(first.name, "Reactor");
@@ -104,7 +108,10 @@ describe("configuring a simulator trace", () => {
       return rows.filter((row) => row.includes(" batch t=")).length >= 2 && rows;
     });
     await find(app, log);
-    assert.match(lines[0], /^\d{2}:\d{2}:\d{2}\.\d{3} metadata — 7 variables \[reactor_temp, flow_rate, pressure, vibration, speed, pump_running, alarm_active\]$/);
+    assert.match(
+      lines[0],
+      /^\d{2}:\d{2}:\d{2}\.\d{3} metadata — 7 variables \[reactor_temp, flow_rate, pressure, vibration, speed, pump_running, alarm_active\]$/,
+    );
     const batch = lines.find((row) => row.includes(" batch t="));
     assert.match(batch, /^\d{2}:\d{2}:\d{2}\.\d{3} batch t=\d+ — Reactor Temp=-?\d+\.\d{3} {2}Flow Rate=-?\d+\.\d{3}/);
     await find(app, titled("Stop streaming live data"));

@@ -26,7 +26,8 @@ import {
 import { startTcpDevice } from "./tcp_device.mjs";
 
 // Telegrams with a nested object and a list; the first tick also sends a line that is no JSON.
-const telegram = (n) => JSON.stringify({ motor: { speed: 10 + (n % 5), on: n % 2 === 0, name: "M1" }, axis: [{ pos: 3 }], note: "<b>x</b>" });
+const telegram = (n) =>
+  JSON.stringify({ motor: { speed: 10 + (n % 5), on: n % 2 === 0, name: "M1" }, axis: [{ pos: 3 }], note: "<b>x</b>" });
 let device;
 let burst;
 let app;
@@ -35,7 +36,9 @@ let ids;
 before(async () => {
   device = await startTcpDevice({ lines: (n) => (n === 0 ? ["not json {", telegram(n)] : [telegram(n)]) });
   // 400 lines in one go, then the device hangs up.
-  burst = await startTcpDevice({ lines: (n) => (n === 0 ? Array.from({ length: 400 }, (_, i) => JSON.stringify({ i: i + 1 })) : null) });
+  burst = await startTcpDevice({
+    lines: (n) => (n === 0 ? Array.from({ length: 400 }, (_, i) => JSON.stringify({ i: i + 1 })) : null),
+  });
   const tcp = { host: "127.0.0.1", port: device.port, rateMs: 100, windowSecs: 60, timeoutMs: 2000, variables: [] };
   app = await launch({ prepare: (dirs) => (ids = writeProject(dirs, { source: { kind: "tcp", tcp } })) });
 });
@@ -46,7 +49,9 @@ after(async () => {
 });
 
 const trace = () => readProject(app, ids.projectId).traces[0];
-const previewButton = titled("Connect to the device and show the raw telegrams, to learn the dot paths for the variables");
+const previewButton = titled(
+  "Connect to the device and show the raw telegrams, to learn the dot paths for the variables",
+);
 const previewLines = By.css("[data-testid=preview-lines] > div");
 
 describe("a TCP/JSON trace from its device's telegrams", () => {
@@ -57,14 +62,25 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
     await find(app, withText("Preview TCP messages", "h2"));
     await eventually("three lines", async () => (await app.driver.findElements(previewLines)).length >= 3);
     const status = await textOf(app, By.css("[data-testid=preview-status]"));
-    assert.match(status, new RegExp(`listening on 127\\.0\\.0\\.1:${device.port} — stops after 20 s or when the device disconnects`));
-    const invalid = await find(app, By.css("[data-testid=preview-lines] > [title='Not valid JSON (skipped by the connector)']"));
+    assert.match(
+      status,
+      new RegExp(`listening on 127\\.0\\.0\\.1:${device.port} — stops after 20 s or when the device disconnects`),
+    );
+    const invalid = await find(
+      app,
+      By.css("[data-testid=preview-lines] > [title='Not valid JSON (skipped by the connector)']"),
+    );
     assert.match(await invalid.getAttribute("textContent"), /not json \{$/);
 
     const tree = By.css("[data-testid=preview-tree]");
     const treeText = await textOf(app, tree);
-    for (const part of ["motor: {3}", "axis: [1]", "0: {1}", "name: M1", "note: <b>x</b>"]) assert.ok(treeText.includes(part), `${part} in ${treeText}`);
-    assert.equal((await app.driver.findElements(By.css("[data-testid=preview-tree] b"))).length, 0, "telegram text is no markup");
+    for (const part of ["motor: {3}", "axis: [1]", "0: {1}", "name: M1", "note: <b>x</b>"])
+      assert.ok(treeText.includes(part), `${part} in ${treeText}`);
+    assert.equal(
+      (await app.driver.findElements(By.css("[data-testid=preview-tree] b"))).length,
+      0,
+      "telegram text is no markup",
+    );
     await find(app, titled('Add a variable with JSON path "axis.0.pos"'));
     assert.equal((await app.driver.findElements(titled('Add a variable with JSON path "motor.name"'))).length, 0);
 
@@ -72,8 +88,14 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
     await find(app, withText("1 variable added: motor.speed", "span"));
     await eventually("the added mark", async () => (await textOf(app, tree)).includes("added"));
     await screenshot(app, "tcp-preview");
-    const [variable] = await eventually("the source variable on disk", () => trace().source.tcp.variables.length === 1 && trace().source.tcp.variables);
-    assert.deepEqual({ ...variable, measureId: variable.measureId ?? null }, { id: "motor-speed", name: "speed", measureId: null, color: "#38bdf8", jsonPath: "motor.speed" });
+    const [variable] = await eventually(
+      "the source variable on disk",
+      () => trace().source.tcp.variables.length === 1 && trace().source.tcp.variables,
+    );
+    assert.deepEqual(
+      { ...variable, measureId: variable.measureId ?? null },
+      { id: "motor-speed", name: "speed", measureId: null, color: "#38bdf8", jsonPath: "motor.speed" },
+    );
   });
 
   it("ends the capture in the core when the dialog closes", async () => {
@@ -88,7 +110,10 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
     const idCell = await find(app, By.css("[role=dialog] input[aria-label=Id]"));
     assert.equal(await idCell.getAttribute("value"), "motor-speed");
     await click(app, dialogTitled("Create a graph variable for every source variable that has none yet"));
-    const [graph] = await eventually("the graph variable on disk", () => trace().variables.length === 1 && trace().variables);
+    const [graph] = await eventually(
+      "the graph variable on disk",
+      () => trace().variables.length === 1 && trace().variables,
+    );
     assert.equal(graph.name, "speed");
     assert.equal(graph.alias, "motor-speed");
     assert.equal(graph.visible, true);
@@ -117,13 +142,20 @@ describe("a TCP/JSON trace from its device's telegrams", () => {
 
   it("removes only the row whose Remove variable was double-clicked", async () => {
     const inTable = (css) => By.css(`[role=dialog][aria-label=Variables] section ${css}`);
-    const ids = async () => Promise.all((await app.driver.findElements(inTable("input[aria-label=Id]"))).map((cell) => cell.getAttribute("value")));
+    const ids = async () =>
+      Promise.all(
+        (await app.driver.findElements(inTable("input[aria-label=Id]"))).map((cell) => cell.getAttribute("value")),
+      );
     // motor-speed, then var2 and var3.
     for (const count of [2, 3]) {
       await click(app, By.xpath("//section//button[normalize-space(.)='Add variable']"));
       await eventually(`${count} rows`, async () => (await ids()).length === count);
     }
-    await app.driver.actions().move({ origin: await find(app, inTable("[title='Remove variable']")) }).doubleClick().perform();
+    await app.driver
+      .actions()
+      .move({ origin: await find(app, inTable("[title='Remove variable']")) })
+      .doubleClick()
+      .perform();
     await eventually("two rows left", async () => (await ids()).length === 2);
     // Once a later edit is on disk, the saves of both clicks have answered.
     const [firstName] = await app.driver.findElements(inTable("input[aria-label=Name]"));

@@ -162,7 +162,9 @@ describe("the window and its page", () => {
     await chooseFile(app, target);
     assert.deepEqual(await saving, { ok: true, value: target });
     writeFileSync(target, "{}");
-    const opening = app.run(`return await shell.dialog.open({ filters: [{ name: "KorvanQX trace", extensions: ["trc"] }] });`);
+    const opening = app.run(
+      `return await shell.dialog.open({ filters: [{ name: "KorvanQX trace", extensions: ["trc"] }] });`,
+    );
     await chooseFile(app, target);
     assert.deepEqual(await opening, { ok: true, value: target });
     const cancelled = app.run(`return await shell.dialog.open({});`);
@@ -183,7 +185,16 @@ describe("ending the program", () => {
       const states = JSON.parse(readFileSync(file, "utf8"));
       assert.deepEqual(Object.keys(states), ["main"]);
       assert.deepEqual(Object.keys(states.main), [
-        "width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen",
+        "width",
+        "height",
+        "x",
+        "y",
+        "prev_x",
+        "prev_y",
+        "maximized",
+        "visible",
+        "decorated",
+        "fullscreen",
       ]);
       assert.deepEqual([states.main.width, states.main.height, states.main.decorated], [1100, 640, false]);
     } finally {

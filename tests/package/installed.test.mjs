@@ -21,7 +21,11 @@ function startupWmClass() {
 // The id of the top-level window with the given title.
 function windowId(title) {
   const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
-  const id = tree.split("\n").find((line) => line.includes(`"${title}"`))?.trim().split(" ")[0];
+  const id = tree
+    .split("\n")
+    .find((line) => line.includes(`"${title}"`))
+    ?.trim()
+    .split(" ")[0];
   assert.ok(id, `no top-level window titled ${title}:\n${tree}`);
   return id;
 }

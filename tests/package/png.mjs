@@ -9,7 +9,7 @@ export function decodePng(bytes) {
   if (!bytes.subarray(0, 8).equals(signature)) throw new Error("not a PNG");
   let header;
   const data = [];
-  for (let at = 8; at < bytes.length; ) {
+  for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
     const type = bytes.toString("latin1", at + 4, at + 8);
     const body = bytes.subarray(at + 8, at + 8 + length);

@@ -24,7 +24,13 @@ const os = require("os");
 const path = require("path");
 const net = require("net");
 const {
-  OPCUAServer, OPCUACertificateManager, DataType, Variant, VariantArrayType, SecurityPolicy, MessageSecurityMode,
+  OPCUAServer,
+  OPCUACertificateManager,
+  DataType,
+  Variant,
+  VariantArrayType,
+  SecurityPolicy,
+  MessageSecurityMode,
 } = require("node-opcua");
 
 function option(name, fallback) {
@@ -51,7 +57,9 @@ function addVariable(namespace, parent, id, dataType, value) {
     browseName: id,
     dataType,
     minimumSamplingInterval: 50,
-    value: { get: () => new Variant({ dataType: DataType[dataType], arrayType: VariantArrayType.Scalar, value: value() }) },
+    value: {
+      get: () => new Variant({ dataType: DataType[dataType], arrayType: VariantArrayType.Scalar, value: value() }),
+    },
   });
 }
 
@@ -61,7 +69,10 @@ async function main() {
   const tokenLifetime = option("--token-lifetime");
   const maxSessions = option("--max-sessions");
 
-  const serverCertificateManager = new OPCUACertificateManager({ rootFolder: pkiRoot, automaticallyAcceptUnknownCertificate: true });
+  const serverCertificateManager = new OPCUACertificateManager({
+    rootFolder: pkiRoot,
+    automaticallyAcceptUnknownCertificate: true,
+  });
   const server = new OPCUAServer({
     port,
     host: "127.0.0.1",
@@ -80,7 +91,9 @@ async function main() {
   const objects = addressSpace.rootFolder.objects;
   const started = Date.now();
   let counter = 0;
-  setInterval(() => { counter += 1; }, 50);
+  setInterval(() => {
+    counter += 1;
+  }, 50);
 
   addVariable(namespace, objects, "Double", "Double", () => Math.sin((Date.now() - started) / 1000));
   addVariable(namespace, objects, "String", "String", () => "hello");

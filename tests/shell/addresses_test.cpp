@@ -9,11 +9,16 @@ TEST(Addresses, OnlyOurSchemeAndHostAreThePage) {
         const char* uri;
         bool ours;
     } cases[] = {
-        {"kqx://localhost/index.html", true},  {"kqx://localhost/", true},
-        {"kqx://localhost/__invoke/x", true},  {"kqx://localhost", false},
-        {"kqx://localhost.evil/", false},      {"kqx://other/index.html", false},
-        {"https://localhost/index.html", false}, {"file:///etc/passwd", false},
-        {"about:blank", false},               {"", false},
+        {"kqx://localhost/index.html", true},
+        {"kqx://localhost/", true},
+        {"kqx://localhost/__invoke/x", true},
+        {"kqx://localhost", false},
+        {"kqx://localhost.evil/", false},
+        {"kqx://other/index.html", false},
+        {"https://localhost/index.html", false},
+        {"file:///etc/passwd", false},
+        {"about:blank", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(shell::is_page_address(c.uri), c.ours) << c.uri;
 }
@@ -23,10 +28,17 @@ TEST(Addresses, TheOpenerTakesWebMailAndPhoneAddressesOnly) {
         const char* url;
         bool openable;
     } cases[] = {
-        {"https://example.com/releases", true}, {"http://example.com", true}, {"HTTPS://example.com", true},
-        {"mailto:ops@example.com", true},       {"tel:+4912345", true},       {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},         {"kqx://localhost/", false},  {"ftp://example.com", false},
-        {"example.com", false},                 {"", false},
+        {"https://example.com/releases", true},
+        {"http://example.com", true},
+        {"HTTPS://example.com", true},
+        {"mailto:ops@example.com", true},
+        {"tel:+4912345", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"kqx://localhost/", false},
+        {"ftp://example.com", false},
+        {"example.com", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(shell::is_openable_url(c.url), c.openable) << c.url;
 }

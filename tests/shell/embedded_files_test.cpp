@@ -58,9 +58,12 @@ TEST(EmbeddedFiles, ContentTypeFollowsTheKind) {
         const char* key;
         const char* type;
     } cases[] = {
-        {"/index.html", "text/html"},          {"/assets/index-B2DJHoxV.js", "text/javascript"},
-        {"/assets/index-a0zIK96K.css", "text/css"}, {"/icon.svg", "image/svg+xml"},
-        {"/data.bin", "application/octet-stream"},  {"/noextension", "application/octet-stream"},
+        {"/index.html", "text/html"},
+        {"/assets/index-B2DJHoxV.js", "text/javascript"},
+        {"/assets/index-a0zIK96K.css", "text/css"},
+        {"/icon.svg", "image/svg+xml"},
+        {"/data.bin", "application/octet-stream"},
+        {"/noextension", "application/octet-stream"},
     };
     for (const auto& c : cases) EXPECT_EQ(shell::content_type_for(c.key), c.type) << c.key;
 }

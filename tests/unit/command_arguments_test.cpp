@@ -47,7 +47,8 @@ Result<T> read_parsed_member(const json::Value& object, std::string_view key) {
 Outcome read_parsed(const std::string& args) {
     const Result<json::Value> parsed = json::parse(args);
     if (!parsed || parsed->kind() != json::Value::Kind::Object)
-        return rejected("traceId", AppError::other("command save_trace_data expected a JSON object of arguments").text());
+        return rejected("traceId",
+                        AppError::other("command save_trace_data expected a JSON object of arguments").text());
     const auto trace_id = read_parsed_member<Uuid>(*parsed, "traceId");
     if (!trace_id) return rejected("traceId", trace_id.error().text());
     const auto data = read_parsed_member<TraceData>(*parsed, "data");
@@ -93,9 +94,11 @@ TEST(CommandArguments, ReadingByMembersGivesWhatReadingTheParsedObjectGives) {
         {"broken unknown argument after", object(kId, kData).insert(1, "\"junk\":\"\\x\","), false},
         {"wrong type in the record", object(kId, R"({"lastTs":"x","refA":null,"refB":null,"buffers":{}})"), false},
         {"float time", object(kId, R"({"lastTs":1,"refA":null,"refB":null,"buffers":{"a":[[1.5,2]]}})"), false},
-        {"integer beyond 64 bits", object(kId, R"({"lastTs":1,"refA":null,"refB":null,"buffers":{"a":[[18446744073709551616,2]]}})"), false},
+        {"integer beyond 64 bits",
+         object(kId, R"({"lastTs":1,"refA":null,"refB":null,"buffers":{"a":[[18446744073709551616,2]]}})"), false},
         {"point of three", object(kId, R"({"lastTs":1,"refA":null,"refB":null,"buffers":{"a":[[1,2,3]]}})"), false},
-        {"value underflows to zero", object(kId, R"({"lastTs":1,"refA":null,"refB":null,"buffers":{"a":[[1,1e-400]]}})"), true},
+        {"value underflows to zero",
+         object(kId, R"({"lastTs":1,"refA":null,"refB":null,"buffers":{"a":[[1,1e-400]]}})"), true},
         {"missing field", object(kId, R"({"lastTs":1,"refA":null,"refB":null})"), false},
         {"data of the wrong kind", object(kId, "\"x\""), false},
         {"missing data", "{\"traceId\":" + std::string(kId) + "}", false},
@@ -134,9 +137,11 @@ TEST(CommandArguments, ABodyOutOfStepWithTheCommandTableIsRejected) {
         commands::CommandSignature signature;
         const char* rejection;
     } cases[] = {
-        {"a key the table does not list", {kCommand, {"traceId"}},
+        {"a key the table does not list",
+         {kCommand, {"traceId"}},
          "invalid args `data` for command `save_trace_data`: the command table lists no such argument"},
-        {"a listed key the body does not read", {kCommand, {"traceId", "data", "channel"}},
+        {"a listed key the body does not read",
+         {kCommand, {"traceId", "data", "channel"}},
          "invalid args `channel` for command `save_trace_data`: the command table lists it, the body does not read it"},
     };
     for (const auto& c : cases) {

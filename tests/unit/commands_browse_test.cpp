@@ -27,7 +27,9 @@ protected:
     }
     void SetUp() override { ASSERT_FALSE(peer->url().empty()) << "the OPC UA test server did not start"; }
 
-    std::string browse(const std::string& parent) { return drive.call("browse_opcua_nodes", browse_args(peer->url(), parent)); }
+    std::string browse(const std::string& parent) {
+        return drive.call("browse_opcua_nodes", browse_args(peer->url(), parent));
+    }
 
     static OpcUaPeer* peer;
     DriveSession drive;
@@ -64,8 +66,9 @@ TEST(BrowseCommand, TextsThatAreNoNodeIdAreRefusedQuotedAsSent) {
     DriveSession drive;
     const char* refused[] = {"", "   ", "ns=2;x=5", "ns=1;s=", "ns=1;b=", "i=", "i=12a", "ns=x;i=1", "  nonsense "};
     for (const char* parent : refused) {
-        EXPECT_EQ(DriveSession::err_of(drive.call("browse_opcua_nodes", browse_args("opc.tcp://127.0.0.1:1", parent))),
-                  "{\"Other\":" + json::quoted("invalid node id '" + std::string(parent) + "': BadNodeIdInvalid") + "}");
+        EXPECT_EQ(
+            DriveSession::err_of(drive.call("browse_opcua_nodes", browse_args("opc.tcp://127.0.0.1:1", parent))),
+            "{\"Other\":" + json::quoted("invalid node id '" + std::string(parent) + "': BadNodeIdInvalid") + "}");
     }
     EXPECT_EQ(DriveSession::err_of(drive.call("browse_opcua_nodes", R"({"endpoint":"opc.tcp://127.0.0.1:1"})")),
               json::quoted("invalid args `parentNodeId` for command `browse_opcua_nodes`: command browse_opcua_nodes "

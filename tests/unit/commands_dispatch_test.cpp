@@ -43,8 +43,7 @@ TEST_F(DispatchTest, CallsThatNeverReachABodyAreRejectedWithTheDispatcherTexts) 
         {"async command without its keys", "start_stream", "{\"channel\":{\"$channel\":1}}",
          "\"invalid args `projectId` for command `start_stream`: command start_stream missing required key "
          "projectId\""},
-        {"draft without units", "create_measure",
-         "{\"draft\":{\"name\":\"x\"}}",
+        {"draft without units", "create_measure", "{\"draft\":{\"name\":\"x\"}}",
          "\"invalid args `draft` for command `create_measure`: missing field `units`\""},
     };
     for (const RejectedCall& c : cases) {
@@ -73,8 +72,8 @@ TEST_F(DispatchTest, BodiesThatOnlyCallAStoreReplyWithItsResult) {
         {"project without a file", "load_project", std::string("{\"id\":\"") + unknown_uuid + "\"}",
          "{\"id\":2,\"err\":" + missing_project + "}"},
         {"stop of a trace that does not stream", "stop_stream", uuid_args, "{\"id\":3,\"ok\":null}"},
-        {"extra keys are ignored", "stop_stream",
-         std::string("{\"traceId\":\"") + unknown_uuid + "\",\"other\":[1,2]}", "{\"id\":4,\"ok\":null}"},
+        {"extra keys are ignored", "stop_stream", std::string("{\"traceId\":\"") + unknown_uuid + "\",\"other\":[1,2]}",
+         "{\"id\":4,\"ok\":null}"},
         {"delete of a recording that never existed", "delete_trace_data", uuid_args, "{\"id\":5,\"ok\":null}"},
         {"keys of a command without arguments are ignored", "list_projects", "{\"id\":5}", "{\"id\":6,\"ok\":[]}"},
     };
@@ -161,7 +160,8 @@ TEST(DataDirectoryTest, AFileInThePlaceOfTheDataDirectoryStopsTheDriverWithTheIo
     std::ofstream(home.path() / "data" / "com.korvan.qx") << "not a directory";
     DriveProcess process(home.path());
     EXPECT_EQ(process.wait_exit(), 1);
-    EXPECT_NE(process.log().find("setting up the data directory failed: IO error: "), std::string::npos) << process.log();
+    EXPECT_NE(process.log().find("setting up the data directory failed: IO error: "), std::string::npos)
+        << process.log();
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 
 class MeasureCommandsTest : public ::testing::Test {
 protected:
-
     std::string create_measure(const std::string& name, const std::string& units = "[{\"unit\":\"u\"}]") {
         return drive.call("create_measure",
                           "{\"draft\":{\"name\":" + json::quoted(name) + ",\"units\":" + units + "}}");
@@ -22,7 +21,8 @@ protected:
 
     // A project file whose first trace has `count` graph variables using the measure.
     void write_project_using(const std::string& measure_id, int count, std::int64_t updated_at) {
-        json::Value project = DriveSession::parse(DriveSession::ok_of(drive.call("create_project", "{\"name\":\"P\"}")));
+        json::Value project =
+            DriveSession::parse(DriveSession::ok_of(drive.call("create_project", "{\"name\":\"P\"}")));
         json::Array variables;
         for (int i = 0; i < count; ++i)
             variables.push_back(json::Value(json::Object{{"id", json::Value("v" + std::to_string(i))},
@@ -112,8 +112,8 @@ TEST_F(MeasureCommandsTest, DeleteMeasureRules) {
         const char* reply;
     } const cases[] = {
         {"unknown id", "nope", "\"ok\":null"},
-        {"used by variables, newest project counted",
-         "torque", "\"err\":{\"Other\":\"measure 'torque' is used by 2 variable(s); unassign it first\"}"},
+        {"used by variables, newest project counted", "torque",
+         "\"err\":{\"Other\":\"measure 'torque' is used by 2 variable(s); unassign it first\"}"},
         {"standard measure named, not its id", "flow",
          "\"err\":{\"Other\":\"measure 'Flow Rate' is a standard measure and cannot be deleted\"}"},
     };

@@ -120,7 +120,8 @@ TEST_F(PreviewCommandTest, ADeviceThatCannotBeReachedRejectsWithoutLines) {
     const Case cases[] = {
         {refusing, 2000, R"x({"Io":"Connection refused (os error 111)"})x"},
         // A time-out of 0 waits 1 ms, and the message shows the 0 that was asked for.
-        {full.port(), 0, "{\"Other\":\"connect to 127.0.0.1:" + std::to_string(full.port()) + " timed out after 0 ms\"}"},
+        {full.port(), 0,
+         "{\"Other\":\"connect to 127.0.0.1:" + std::to_string(full.port()) + " timed out after 0 ms\"}"},
     };
     int channel = 1;
     for (const Case& c : cases) {
@@ -140,9 +141,12 @@ TEST_F(PreviewCommandTest, BadArgumentsAreRejectedBeforeAnyCapture) {
         std::string rejection_prefix;
     };
     const Case cases[] = {
-        {"preview_tcp_telegrams", preview_args(1, session_a, "70000", "100"), "invalid args `port` for command " + preview},
-        {"preview_tcp_telegrams", preview_args(1, session_a, "-1", "100"), "invalid args `port` for command " + preview},
-        {"preview_tcp_telegrams", preview_args(1, session_a, "1", "-5"), "invalid args `timeoutMs` for command " + preview},
+        {"preview_tcp_telegrams", preview_args(1, session_a, "70000", "100"),
+         "invalid args `port` for command " + preview},
+        {"preview_tcp_telegrams", preview_args(1, session_a, "-1", "100"),
+         "invalid args `port` for command " + preview},
+        {"preview_tcp_telegrams", preview_args(1, session_a, "1", "-5"),
+         "invalid args `timeoutMs` for command " + preview},
         {"preview_tcp_telegrams", preview_args(1, "not-a-uuid", "1", "100"),
          "invalid args `sessionId` for command " + preview},
         {"preview_tcp_telegrams", R"({"channel":{"$channel":1},"host":"127.0.0.1","port":1,"timeoutMs":1})",

@@ -47,9 +47,11 @@ TEST_F(ProjectCommandsTest, CreateProjectTrimsTheNameAndRefusesABlankOne) {
 }
 
 TEST_F(ProjectCommandsTest, AnEmptyDescriptionIsWrittenAndANullOneIsLeftOut) {
-    const std::string with_empty = DriveSession::read_file(project_file(id_of(create("{\"name\":\"A\",\"description\":\"\"}"))));
+    const std::string with_empty =
+        DriveSession::read_file(project_file(id_of(create("{\"name\":\"A\",\"description\":\"\"}"))));
     EXPECT_NE(with_empty.find("\"description\": \"\""), std::string::npos) << with_empty;
-    const std::string with_null = DriveSession::read_file(project_file(id_of(create("{\"name\":\"B\",\"description\":null}"))));
+    const std::string with_null =
+        DriveSession::read_file(project_file(id_of(create("{\"name\":\"B\",\"description\":null}"))));
     EXPECT_EQ(with_null.find("description"), std::string::npos) << with_null;
 }
 
@@ -76,9 +78,9 @@ TEST_F(ProjectCommandsTest, AddTraceNumbersTheNewTraceByTheCountOfTraces) {
 
 TEST_F(ProjectCommandsTest, AddTraceOnAProjectWithoutFileFailsAndWritesNothing) {
     const std::string id = "7d444840-9dc0-41a5-9e7e-7e1b1f1f2a3b";
-    EXPECT_EQ(DriveSession::err_of(drive.call("add_trace", "{\"projectId\":\"" + id + "\"}")),
-              "{\"Other\":\"project " + id +
-                  " not found or unreadable: IO error: No such file or directory (os error 2)\"}");
+    EXPECT_EQ(
+        DriveSession::err_of(drive.call("add_trace", "{\"projectId\":\"" + id + "\"}")),
+        "{\"Other\":\"project " + id + " not found or unreadable: IO error: No such file or directory (os error 2)\"}");
     EXPECT_EQ(project_files(), 0u);
 }
 
@@ -126,7 +128,8 @@ TEST_F(ProjectCommandsTest, DeleteProjectFailsWithTheIoErrorOfARecordingThatCann
     const std::string trace_id = id_of(project.find("traces")->as_array()[0]);
     // A non-empty directory in the place of the recording cannot be removed as a file.
     std::filesystem::create_directories(drive.data_dir() / "trace-data" / (trace_id + ".json") / "inside");
-    const std::string rejection = DriveSession::err_of(drive.call("delete_project", "{\"id\":\"" + id_of(project) + "\"}"));
+    const std::string rejection =
+        DriveSession::err_of(drive.call("delete_project", "{\"id\":\"" + id_of(project) + "\"}"));
     EXPECT_TRUE(rejection.starts_with("{\"Io\":")) << rejection;
     EXPECT_TRUE(std::filesystem::exists(project_file(id_of(project))));
 }

@@ -83,8 +83,9 @@ TEST_F(RecordingCommandsTest, SaveRefusesARecordingWithANullValueAndKeepsTheFile
     ASSERT_EQ(DriveSession::ok_of(drive.call("save_trace_data", trace_args(std::string(",\"data\":") + recording))),
               "null");
     const std::string before = DriveSession::read_file(recording_file());
-    EXPECT_EQ(DriveSession::err_of(drive.call("save_trace_data", trace_args(",\"data\":{\"buffers\":{\"a\":[[1,null]]}}"))),
-              "\"invalid args `data` for command `save_trace_data`: invalid type: null, expected f64\"");
+    EXPECT_EQ(
+        DriveSession::err_of(drive.call("save_trace_data", trace_args(",\"data\":{\"buffers\":{\"a\":[[1,null]]}}"))),
+        "\"invalid args `data` for command `save_trace_data`: invalid type: null, expected f64\"");
     EXPECT_EQ(DriveSession::read_file(recording_file()), before);
 }
 
@@ -136,8 +137,9 @@ TEST_F(TraceFileCommandsTest, ImportReturnsAnyVersionUnchangedAndFailsWithoutDat
 
 TEST_F(TraceFileCommandsTest, ExportReplacesAnExistingFileAndImportReadsItBack) {
     std::ofstream(trc()) << std::string(10000, 'x');
-    const std::string file = std::string("{\"version\":1,\"name\":\"Line 4\",\"exportedAt\":1700000000000,"
-                                         "\"variables\":[],\"data\":") +
+    const std::string file = std::string(
+                                 "{\"version\":1,\"name\":\"Line 4\",\"exportedAt\":1700000000000,"
+                                 "\"variables\":[],\"data\":") +
                              recording + "}";
     EXPECT_EQ(DriveSession::ok_of(drive.call("export_trace_file", path_args(trc(), ",\"file\":" + file))), "null");
     const std::string written = DriveSession::read_file(trc());
@@ -149,7 +151,8 @@ TEST_F(TraceFileCommandsTest, ExportReplacesAnExistingFileAndImportReadsItBack) 
 }
 
 TEST_F(TraceFileCommandsTest, ExportIntoAMissingDirectoryFailsWithIo) {
-    const std::string file = "{\"version\":1,\"name\":\"T\",\"exportedAt\":1,\"variables\":[],\"data\":{\"buffers\":{}}}";
+    const std::string file =
+        "{\"version\":1,\"name\":\"T\",\"exportedAt\":1,\"variables\":[],\"data\":{\"buffers\":{}}}";
     EXPECT_EQ(DriveSession::err_of(
                   drive.call("export_trace_file", path_args(drive.home() / "no" / "such.trc", ",\"file\":" + file))),
               "{\"Io\":\"No such file or directory (os error 2)\"}");

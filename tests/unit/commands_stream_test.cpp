@@ -82,8 +82,9 @@ TEST_F(StreamCommandsTest, ASimulatorTraceStreamsMetadataThenBatchesAboutEvery10
     ASSERT_EQ(metadata.find("event")->as_string(), "metadata");
     const json::Array& variables = metadata.find("variables")->as_array();
     ASSERT_EQ(variables.size(), 7u);
-    EXPECT_EQ(json::to_compact_text(variables[0]),
-              "{\"id\":\"reactor_temp\",\"name\":\"Reactor Temp\",\"measureId\":\"temperature\",\"color\":\"#38bdf8\"}");
+    EXPECT_EQ(
+        json::to_compact_text(variables[0]),
+        "{\"id\":\"reactor_temp\",\"name\":\"Reactor Temp\",\"measureId\":\"temperature\",\"color\":\"#38bdf8\"}");
     EXPECT_EQ(json::to_compact_text(*variables[5].find("measureId")), "null");
 
     std::vector<double> times = batch_times(1, 8);
@@ -130,9 +131,8 @@ TEST_F(StreamCommandsTest, OverlappingStartsOfOneTraceLeaveNoStreamThatCannotBeS
         const int second = first + 1;
         for (int channel : {first, second})
             drive.send_line("{\"id\":" + std::to_string(1000 + channel) +
-                            ",\"cmd\":\"start_stream\",\"args\":{\"channel\":{\"$channel\":" +
-                            std::to_string(channel) + "},\"projectId\":\"" + project_id + "\",\"traceId\":\"" +
-                            trace_id + "\"}}");
+                            ",\"cmd\":\"start_stream\",\"args\":{\"channel\":{\"$channel\":" + std::to_string(channel) +
+                            "},\"projectId\":\"" + project_id + "\",\"traceId\":\"" + trace_id + "\"}}");
         EXPECT_EQ(drive.reply(1000 + first), "{\"id\":" + std::to_string(1000 + first) + ",\"ok\":null}");
         EXPECT_EQ(drive.reply(1000 + second), "{\"id\":" + std::to_string(1000 + second) + ",\"ok\":null}");
         EXPECT_EQ(DriveSession::ok_of(stop()), "null");

@@ -27,7 +27,8 @@ protected:
         EXPECT_TRUE(error.starts_with(error_prefix)) << error;
         EXPECT_EQ(body, "{\"currentVersion\":" + json::quoted(current_version()) +
                             ",\"latestVersion\":null,\"updateAvailable\":false,\"releaseName\":null,\"notes\":null,"
-                            "\"releaseUrl\":null,\"downloadUrl\":null,\"error\":" + json::quoted(error) + "}");
+                            "\"releaseUrl\":null,\"downloadUrl\":null,\"error\":" +
+                            json::quoted(error) + "}");
     }
 
     FeedServer feed;

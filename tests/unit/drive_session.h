@@ -68,8 +68,8 @@ public:
                 queue.pop_front();
                 return message;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             std::optional<std::string> line = process_.read_line(left);
             if (!line) return std::nullopt;

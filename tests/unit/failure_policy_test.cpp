@@ -134,11 +134,13 @@ TEST(FailurePolicy, WarningNamesEachKindOfSource) {
         const char* line;
     };
     Case cases[] = {
-        {"korvanqx_lib::comm::tcp", comm::FailurePolicy::for_tcp("plant-gw", 9001), AppError::other("unresolvable host 'plant-gw'"),
+        {"korvanqx_lib::comm::tcp", comm::FailurePolicy::for_tcp("plant-gw", 9001),
+         AppError::other("unresolvable host 'plant-gw'"),
          "warning tcp source plant-gw:9001: unresolvable host 'plant-gw'"},
-        {"korvanqx_lib::comm::s7", comm::FailurePolicy::for_s7("10.0.0.5", 0, 2), AppError::other("s7 read cycle timed out"),
-         "warning s7 10.0.0.5 rack 0 slot 2: s7 read cycle timed out"},
-        {"korvanqx_lib::comm::opcua", comm::FailurePolicy::for_opcua("  opc.tcp://10.0.0.9:4840 "), AppError::other("opc ua read: BadTimeout"),
+        {"korvanqx_lib::comm::s7", comm::FailurePolicy::for_s7("10.0.0.5", 0, 2),
+         AppError::other("s7 read cycle timed out"), "warning s7 10.0.0.5 rack 0 slot 2: s7 read cycle timed out"},
+        {"korvanqx_lib::comm::opcua", comm::FailurePolicy::for_opcua("  opc.tcp://10.0.0.9:4840 "),
+         AppError::other("opc ua read: BadTimeout"),
          "warning opc ua   opc.tcp://10.0.0.9:4840 : opc ua read: BadTimeout"},
     };
     for (auto& c : cases) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -11,11 +15,7 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <thread>
-#include <unistd.h>
 
 #include "drive_session.h"
 
@@ -65,7 +65,7 @@ struct HostilePath {
     const char* what;
     std::function<std::string(const fs::path& scene)> prepare;  // the path text sent
     std::string export_reply;
-    std::string import_reply;                                    // a prefix
+    std::string import_reply;  // a prefix
     std::function<void(const fs::path& scene)> check;
 };
 
@@ -157,7 +157,7 @@ TEST_F(HostilePathTest, TraceFileCommandsAnswerAndLeaveTheFilesAroundAsExpected)
         if (c.import_reply != "<not tried>") {
             const std::string imported = drive.call("import_trace_file", path_args(path));
             const std::string body = c.import_reply.starts_with("{\"version\"") ? DriveSession::ok_of(imported)
-                                                                               : DriveSession::err_of(imported);
+                                                                                : DriveSession::err_of(imported);
             EXPECT_TRUE(body.starts_with(c.import_reply)) << imported;
         }
         c.check(scene);
@@ -271,9 +271,9 @@ protected:
     }
     std::string export_line(int id, int version) const {
         return "{\"id\":" + std::to_string(id) + ",\"cmd\":\"export_trace_file\",\"args\":" +
-               path_args(exported_file().string(), ",\"file\":{\"version\":1,\"name\":\"v" + std::to_string(version) +
-                                                       "\",\"exportedAt\":1,\"variables\":[],\"data\":" +
-                                                       recordings[version] + "}") +
+               path_args(exported_file().string(),
+                         ",\"file\":{\"version\":1,\"name\":\"v" + std::to_string(version) +
+                             "\",\"exportedAt\":1,\"variables\":[],\"data\":" + recordings[version] + "}") +
                "}";
     }
 

@@ -49,7 +49,8 @@ TEST(JsonMapping, SimConfigErrors) {
          "invalid length 0, expected struct SimConfig with 3 elements"},
         {"[100, 60, [], 1]", "trailing characters at line 1 column 15",
          "invalid length 4, expected fewer elements in array"},
-        {"[100, 60, [], ]", "trailing comma at line 1 column 15", "unparsable test input: trailing comma at line 1 column 15"},
+        {"[100, 60, [], ]", "trailing comma at line 1 column 15",
+         "unparsable test input: trailing comma at line 1 column 15"},
         {window_negative, "invalid value: integer `-1`, expected u32 at line 1 column 32",
          "invalid value: integer `-1`, expected u32"},
         {window_float, "invalid type: floating point `60.0`, expected u32 at line 1 column 34",
@@ -78,7 +79,8 @@ TEST(JsonMapping, SimConfigErrors) {
          "invalid type: null, expected struct SimConfig"},
         {"\"sim\"", "invalid type: string \"sim\", expected struct SimConfig at line 1 column 5",
          "invalid type: string \"sim\", expected struct SimConfig"},
-        {"", "EOF while parsing a value at line 1 column 0", "unparsable test input: EOF while parsing a value at line 1 column 0"},
+        {"", "EOF while parsing a value at line 1 column 0",
+         "unparsable test input: EOF while parsing a value at line 1 column 0"},
         {"[100, 60, []] [100, 60, []]", "trailing characters at line 1 column 15",
          "unparsable test input: trailing characters at line 1 column 15"},
         {R"({"rateMs": 100, "windowSecs": 60, "variables": {}})",
@@ -119,14 +121,18 @@ TEST(JsonMapping, DuplicateKeyInTextFailsButParsedValueKeepsTheLater) {
 
 TEST(JsonMapping, SkippedValuesMustBeWellFormed) {
     const ErrorCase cases[] = {
-        {R"({"x": [1,], "rateMs": 1})", "expected value at line 1 column 10", "unparsable test input: trailing comma at line 1 column 10"},
+        {R"({"x": [1,], "rateMs": 1})", "expected value at line 1 column 10",
+         "unparsable test input: trailing comma at line 1 column 10"},
         {R"({"x": {"a": 1,}})", "key must be a string at line 1 column 15",
          "unparsable test input: trailing comma at line 1 column 15"},
-        {R"({"x": "a\q"})", "invalid escape at line 1 column 10", "unparsable test input: invalid escape at line 1 column 10"},
-        {R"({"x": 01})", "invalid number at line 1 column 8", "unparsable test input: invalid number at line 1 column 8"},
+        {R"({"x": "a\q"})", "invalid escape at line 1 column 10",
+         "unparsable test input: invalid escape at line 1 column 10"},
+        {R"({"x": 01})", "invalid number at line 1 column 8",
+         "unparsable test input: invalid number at line 1 column 8"},
         {R"({"x": [1 2]})", "expected `,` or `]` at line 1 column 10",
          "unparsable test input: expected `,` or `]` at line 1 column 10"},
-        {R"({"x": {"a" 1}})", "expected `:` at line 1 column 12", "unparsable test input: expected `:` at line 1 column 12"},
+        {R"({"x": {"a" 1}})", "expected `:` at line 1 column 12",
+         "unparsable test input: expected `:` at line 1 column 12"},
         {R"({"x": [)", "EOF while parsing a list at line 1 column 7",
          "unparsable test input: EOF while parsing a list at line 1 column 7"},
     };
@@ -144,7 +150,8 @@ TEST(JsonMapping, PresenceRules) {
     EXPECT_FALSE(bare->grid_lines.has_value());
     EXPECT_EQ(json::to_compact(*bare), R"({"id":"v","area":"overview","visible":true})");
 
-    const auto nulls = json::from_text<Variable>(R"({"id": "v", "gridLines": null, "warnThreshold": null, "visible": false})");
+    const auto nulls =
+        json::from_text<Variable>(R"({"id": "v", "gridLines": null, "warnThreshold": null, "visible": false})");
     ASSERT_TRUE(nulls.ok());
     EXPECT_FALSE(nulls->grid_lines.has_value());
     EXPECT_FALSE(nulls->warn_threshold.has_value());
@@ -203,7 +210,8 @@ TEST(JsonMapping, EnumerationForms) {
 }
 
 TEST(JsonMapping, TaggedRecordReadsAndWritesItsKind) {
-    const auto sine = json::from_text<Pattern>(R"({"kind": "sine", "frequency": 1, "amplitude": 2, "offset": 0, "phase": 0, "noise": 5})");
+    const auto sine = json::from_text<Pattern>(
+        R"({"kind": "sine", "frequency": 1, "amplitude": 2, "offset": 0, "phase": 0, "noise": 5})");
     ASSERT_TRUE(sine.ok()) << sine.error().text();
     EXPECT_EQ(*sine, Pattern(Sine{1, 2, 0, 0}));
     EXPECT_EQ(json::to_compact(*sine), R"({"kind":"sine","frequency":1.0,"amplitude":2.0,"offset":0.0,"phase":0.0})");
@@ -212,8 +220,8 @@ TEST(JsonMapping, TaggedRecordReadsAndWritesItsKind) {
     ASSERT_TRUE(step.ok()) << step.error().text();
     EXPECT_EQ(*step, Pattern(Step{{1, 2}, 3, 5}));
 
-    const auto empty_levels =
-        json::from_value<Pattern>(*json::parse(R"({"max_interval": 2, "levels": [], "kind": "step", "min_interval": 1})"));
+    const auto empty_levels = json::from_value<Pattern>(
+        *json::parse(R"({"max_interval": 2, "levels": [], "kind": "step", "min_interval": 1})"));
     ASSERT_TRUE(empty_levels.ok()) << empty_levels.error().text();
     EXPECT_EQ(json::to_compact(*empty_levels), R"({"kind":"step","levels":[],"min_interval":1.0,"max_interval":2.0})");
 }
@@ -221,8 +229,7 @@ TEST(JsonMapping, TaggedRecordReadsAndWritesItsKind) {
 TEST(JsonMapping, TaggedRecordErrors) {
     const ErrorCase cases[] = {
         {R"({"frequency": 1})", "missing field `kind` at line 1 column 16", "missing field `kind`"},
-        {R"({"kind": "Sine"})",
-         "unknown variant `Sine`, expected one of `sine`, `step`, `boolean` at line 1 column 15",
+        {R"({"kind": "Sine"})", "unknown variant `Sine`, expected one of `sine`, `step`, `boolean` at line 1 column 15",
          "unknown variant `Sine`, expected one of `sine`, `step`, `boolean`"},
         {R"({"kind": "sine", "kind": "step"})", "duplicate field `kind` at line 1 column 23", "missing field `levels`"},
         {R"({"kind": 5})", "invalid type: integer `5`, expected variant identifier at line 1 column 10",
@@ -276,7 +283,8 @@ TEST(JsonMapping, RecordingPointsAndNullableTimes) {
     const auto repeated = json::from_text<Recording>(R"({"buffers": {"a": [[1, 1]], "a": [[-1, 0.5], [2, 5]]}})");
     ASSERT_TRUE(repeated.ok()) << repeated.error().text();
     EXPECT_EQ(repeated->buffers.at("a"), (std::vector<Point>{{-1, 0.5}, {2, 5.0}}));
-    EXPECT_EQ(json::to_compact(*repeated), R"({"lastTs":null,"refA":null,"refB":null,"buffers":{"a":[[-1,0.5],[2,5.0]]}})");
+    EXPECT_EQ(json::to_compact(*repeated),
+              R"({"lastTs":null,"refA":null,"refB":null,"buffers":{"a":[[-1,0.5],[2,5.0]]}})");
 
     const ErrorCase cases[] = {
         {"[null, null, null]", "invalid length 3, expected struct TraceData with 4 elements at line 1 column 18",
@@ -307,10 +315,12 @@ TEST(JsonMapping, AllDefaultedRecord) {
     EXPECT_EQ(*json::from_value<Settings>(*json::parse("{}")), Settings{});
     EXPECT_EQ(*json::from_value<Settings>(*json::parse("[]")), Settings{});
     EXPECT_EQ(*json::from_value<Settings>(*json::parse("[false]")), (Settings{false, "sky", std::nullopt}));
-    EXPECT_EQ(*json::from_value<Settings>(*json::parse(R"({"accent": "rose"})")), (Settings{true, "rose", std::nullopt}));
+    EXPECT_EQ(*json::from_value<Settings>(*json::parse(R"({"accent": "rose"})")),
+              (Settings{true, "rose", std::nullopt}));
     EXPECT_EQ(json::to_compact(Settings{}), R"({"autoFoldProjects":true,"accent":"sky","lastProjectId":null})");
     const ErrorCase cases[] = {
-        {"[true, \"a\", null, 4]", "trailing characters at line 1 column 19", "invalid length 4, expected fewer elements in array"},
+        {"[true, \"a\", null, 4]", "trailing characters at line 1 column 19",
+         "invalid length 4, expected fewer elements in array"},
         {R"({"lastProjectId": 5})", "invalid type: integer `5`, expected a string at line 1 column 19",
          "invalid type: integer `5`, expected a string"},
         {R"({"autoFoldProjects": "no"})", "invalid type: string \"no\", expected a boolean at line 1 column 25",
@@ -342,8 +352,8 @@ TEST(JsonMapping, IdsAliasesAndLegacyFields) {
         {R"({"id": "6f9619ff-8b86-d011-b42d-00cf4fc964ff", "name": "p", "variables": 5, "createdAt": 1})",
          "invalid type: integer `5`, expected a sequence at line 1 column 74",
          "invalid type: integer `5`, expected a sequence"},
-        {R"({"id": "6f9619ff-8b86-d011-b42d-00cf4fc964ff", "name": "p"})", "missing field `createdAt` at line 1 column 59",
-         "missing field `createdAt`"},
+        {R"({"id": "6f9619ff-8b86-d011-b42d-00cf4fc964ff", "name": "p"})",
+         "missing field `createdAt` at line 1 column 59", "missing field `createdAt`"},
         {R"(["6f9619ff-8b86-d011-b42d-00cf4fc964ff", "p"])",
          "invalid length 6, expected struct Project with 7 elements at line 1 column 45",
          "invalid length 6, expected struct Project with 7 elements"},
@@ -352,7 +362,8 @@ TEST(JsonMapping, IdsAliasesAndLegacyFields) {
 }
 
 TEST(JsonMapping, TextEscapesInKeysAndValues) {
-    const auto sim = json::from_text<Sim>(R"({"rate\u004ds": 7, "windowSecs": 1, "variables": [{"id": "a\tb\u00e9", "name": "", "color": "", "pattern": ["boolean", 1, 2]}]})");
+    const auto sim = json::from_text<Sim>(
+        R"({"rate\u004ds": 7, "windowSecs": 1, "variables": [{"id": "a\tb\u00e9", "name": "", "color": "", "pattern": ["boolean", 1, 2]}]})");
     ASSERT_TRUE(sim.ok()) << sim.error().text();
     EXPECT_EQ(sim->rate_ms, 7u);
     EXPECT_EQ(sim->variables.at(0).id, "a\tb\xc3\xa9");

@@ -79,7 +79,8 @@ TEST(JsonSyntax, NestingIsLimitedTo127Levels) {
 }
 
 TEST(JsonSyntax, ValidTextParsesToTheValue) {
-    const auto value = json::parse(" {\"a\": [1, -2, 2.5, true, null, \"x\\u00e9\\ud83d\\ude00\"], \"a\": {}, \"b\": -0} ");
+    const auto value =
+        json::parse(" {\"a\": [1, -2, 2.5, true, null, \"x\\u00e9\\ud83d\\ude00\"], \"a\": {}, \"b\": -0} ");
     ASSERT_TRUE(value.ok()) << value.error().text();
     const json::Value expected(json::Object{
         {"a", json::Value(json::Object{})},

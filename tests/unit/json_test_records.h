@@ -124,8 +124,7 @@ constexpr auto json_schema(json::Tag<Variable>) {
 }
 constexpr auto json_schema(json::Tag<Recording>) {
     return json::record<Recording>("TraceData", json::nullable("lastTs", &Recording::last_ts),
-                                   json::nullable("refA", &Recording::ref_a),
-                                   json::nullable("refB", &Recording::ref_b),
+                                   json::nullable("refA", &Recording::ref_a), json::nullable("refB", &Recording::ref_b),
                                    json::required("buffers", &Recording::buffers));
 }
 constexpr auto json_schema(json::Tag<Settings>) {

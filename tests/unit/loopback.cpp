@@ -79,4 +79,3 @@ std::string unused_loopback_host() {
     LoopbackListener listener;
     return listener.host();
 }
-

@@ -29,4 +29,3 @@ private:
 
 // A loopback address with nothing listening on port 102.
 std::string unused_loopback_host();
-

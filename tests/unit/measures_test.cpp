@@ -172,7 +172,8 @@ TEST(MeasureStore, UpsertRefusesInvalidMeasuresInCheckOrder) {
         {"first unit's limits before second unit's repetition",
          {"id", "Name", false, {{"a", 2.0, 1.0}, {"a", std::nullopt, std::nullopt}}},
          "unit max must be greater than unit min"},
-        {"name of another measure in other case", {"new", "TEMPERATURE", false, units({"x"})},
+        {"name of another measure in other case",
+         {"new", "TEMPERATURE", false, units({"x"})},
          "a measure named 'TEMPERATURE' already exists"},
         {"name of a standard measure", {"new", "Mass", false, units({"x"})}, "a measure named 'Mass' already exists"},
     };

@@ -25,7 +25,7 @@ SourceConfig source_of(SourceKind kind) {
 
 Variable full_variable() {
     return Variable{"v1", "Pressure", "pressure", Area::PerRow, "bar", "pressure", "#34d399", false,
-                    -1.5,  12.25,      8,          9.0,          11.0};
+                    -1.5, 12.25,      8,          9.0,          11.0};
 }
 
 TEST(ProjectJson, EveryRecordReadsBackEqualFromPrettyAndCompact) {
@@ -65,7 +65,8 @@ TEST(ProjectJson, OptionalKeysAreLeftOutAndMissingAreaIsOverview) {
                   v.name = "V";
                   v.color = "#abcdef";
               }));
-    EXPECT_EQ(json::to_compact(variable), R"({"id":"v","name":"V","area":"overview","color":"#abcdef","visible":true})");
+    EXPECT_EQ(json::to_compact(variable),
+              R"({"id":"v","name":"V","area":"overview","color":"#abcdef","visible":true})");
     EXPECT_EQ(json::to_compact(full_variable()),
               R"({"id":"v1","name":"Pressure","alias":"pressure","area":"perRow","unit":"bar","measureId":"pressure",)"
               R"("color":"#34d399","visible":false,"minOverride":-1.5,"maxOverride":12.25,"gridLines":8,)"
@@ -88,8 +89,8 @@ TEST(ProjectJson, DescriptionNullIsAbsentAndIdsAreWrittenInLowerCase) {
         "urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e",
     };
     for (const std::string& id : id_forms) {
-        const Project project = read<Project>(R"({"id":")" + id +
-                                              R"(","name":"P","description":null,"createdAt":1,"updatedAt":2})");
+        const Project project =
+            read<Project>(R"({"id":")" + id + R"(","name":"P","description":null,"createdAt":1,"updatedAt":2})");
         EXPECT_EQ(project.id.to_string(), project_id);
         EXPECT_FALSE(project.description.has_value());
         EXPECT_TRUE(project.traces.empty());
@@ -102,9 +103,10 @@ TEST(ProjectJson, DescriptionNullIsAbsentAndIdsAreWrittenInLowerCase) {
 }
 
 TEST(ProjectJson, LegacyKeysAreReadButNeverWritten) {
-    const std::string text = std::string(R"({"id":")") + project_id +
-                             R"(","name":"P","source":{"kind":"tcp"},"variables":[{"id":"a","name":"A","color":"c","visible":true}],)"
-                             R"("createdAt":1,"updatedAt":2})";
+    const std::string text =
+        std::string(R"({"id":")") + project_id +
+        R"(","name":"P","source":{"kind":"tcp"},"variables":[{"id":"a","name":"A","color":"c","visible":true}],)"
+        R"("createdAt":1,"updatedAt":2})";
     const Project project = read<Project>(text);
     ASSERT_TRUE(project.legacy_source.has_value());
     EXPECT_EQ(project.legacy_source->kind, SourceKind::Tcp);
@@ -186,7 +188,8 @@ TEST(ProjectJson, RefusesBadProjectsTracesAndVariables) {
         {"[" + id + R"(,"P"])", "invalid length 6, expected struct Project with 8 elements"},
         {"[" + id + R"(,"P",null,[],null,[],1])", "invalid length 7, expected struct Project with 8 elements"},
         {"[]", "invalid length 0, expected struct Project with 8 elements"},
-        {R"({"id":)" + id + R"(,"name":"P","source":{"kind":"sim"},"legacySource":{"kind":"sim"},"createdAt":1,"updatedAt":2})",
+        {R"({"id":)" + id +
+             R"(,"name":"P","source":{"kind":"sim"},"legacySource":{"kind":"sim"},"createdAt":1,"updatedAt":2})",
          "duplicate field `legacySource`"},
         {R"({"id":)" + id + R"(,"name":"P","variables":[],"legacyVariables":[],"createdAt":1,"updatedAt":2})",
          "duplicate field `legacyVariables`"},

@@ -20,16 +20,22 @@ TEST(SimConfigJson, DefaultConfigurationRoundTripsByteForByte) {
     }
     const std::string compact = json::to_compact(defaults);
     EXPECT_TRUE(compact.starts_with(
-              R"({"rateMs":100,"windowSecs":60,"variables":[{"id":"reactor_temp","name":"Reactor Temp",)"
-              R"("measureId":"temperature","color":"#38bdf8","pattern":{"kind":"noisySine","frequency":0.05,)"
-              R"("amplitude":18.0,"offset":72.0,"phase":0.0,"noise":1.2}},)"))
+        R"({"rateMs":100,"windowSecs":60,"variables":[{"id":"reactor_temp","name":"Reactor Temp",)"
+        R"("measureId":"temperature","color":"#38bdf8","pattern":{"kind":"noisySine","frequency":0.05,)"
+        R"("amplitude":18.0,"offset":72.0,"phase":0.0,"noise":1.2}},)"))
         << compact;
-    EXPECT_NE(compact.find(R"({"id":"pump_running","name":"Pump Running","color":"#4ade80","pattern":{"kind":"boolean","min_interval":4.0,"max_interval":12.0}})"),
-              std::string::npos);
-    EXPECT_NE(compact.find(R"({"id":"alarm_active","name":"Alarm Active","color":"#f472b6","pattern":{"kind":"boolean","min_interval":8.0,"max_interval":25.0}})"),
-              std::string::npos);
-    EXPECT_NE(compact.find(R"("pattern":{"kind":"step","levels":[1200.0,1500.0,1800.0,2100.0],"min_interval":4.0,"max_interval":9.0})"),
-              std::string::npos);
+    EXPECT_NE(
+        compact.find(
+            R"({"id":"pump_running","name":"Pump Running","color":"#4ade80","pattern":{"kind":"boolean","min_interval":4.0,"max_interval":12.0}})"),
+        std::string::npos);
+    EXPECT_NE(
+        compact.find(
+            R"({"id":"alarm_active","name":"Alarm Active","color":"#f472b6","pattern":{"kind":"boolean","min_interval":8.0,"max_interval":25.0}})"),
+        std::string::npos);
+    EXPECT_NE(
+        compact.find(
+            R"("pattern":{"kind":"step","levels":[1200.0,1500.0,1800.0,2100.0],"min_interval":4.0,"max_interval":9.0})"),
+        std::string::npos);
 }
 
 TEST(SimConfigJson, PatternsReadFromObjectsAndArraysAndWriteTheirKindFirst) {
@@ -90,11 +96,12 @@ TEST(SimConfigJson, RefusesBadPatterns) {
 }
 
 TEST(SimConfigJson, SignalsAndConfigurationsFollowTheirFieldTables) {
-    const SimVariableSpec signal = read<SimVariableSpec>(
-        R"({"id":"s","name":"S","measureId":null,"color":"#123456","pattern":["boolean",1,2]})");
+    const SimVariableSpec signal =
+        read<SimVariableSpec>(R"({"id":"s","name":"S","measureId":null,"color":"#123456","pattern":["boolean",1,2]})");
     EXPECT_EQ(signal, (SimVariableSpec{"s", "S", std::nullopt, "#123456", BooleanPattern{1, 2}}));
-    EXPECT_EQ(json::to_compact(signal),
-              R"({"id":"s","name":"S","color":"#123456","pattern":{"kind":"boolean","min_interval":1.0,"max_interval":2.0}})");
+    EXPECT_EQ(
+        json::to_compact(signal),
+        R"({"id":"s","name":"S","color":"#123456","pattern":{"kind":"boolean","min_interval":1.0,"max_interval":2.0}})");
     EXPECT_EQ(read<SimConfig>("[100, 60, []]"), (SimConfig{100, 60, {}}));
 
     struct Case {

@@ -20,8 +20,8 @@ TEST(SourceConfigJson, MissingConfigurationsTakeTheirDefaults) {
     EXPECT_EQ(read<SourceConfig>(R"(["s7"])"), source_of(SourceKind::S7));
     EXPECT_EQ(read<SourceConfig>(R"({"kind":{"sim":null}})"), SourceConfig{});
     // Only "opcua" in lower case names the OPC UA settings.
-    const SourceConfig read_back =
-        read<SourceConfig>(R"({"kind":"opcUa","opcUa":{"endpoint":"opc.tcp://plc:4840","rateMs":5,"windowSecs":5,"variables":[]}})");
+    const SourceConfig read_back = read<SourceConfig>(
+        R"({"kind":"opcUa","opcUa":{"endpoint":"opc.tcp://plc:4840","rateMs":5,"windowSecs":5,"variables":[]}})");
     EXPECT_EQ(read_back.kind, SourceKind::OpcUa);
     EXPECT_EQ(read_back.opcua, OpcUaConfig{});
 }
@@ -84,8 +84,9 @@ TEST(TcpConfigJson, ReadsAndRefusesByItsFieldTable) {
         R"({"host":"","port":65535,"rateMs":0,"windowSecs":4294967295,"timeoutMs":0,"variables":[
             {"id":"a","name":"A","measureId":null,"color":"#fff","jsonPath":""},
             ["b","B","flow","#000","motor.speed"]]})");
-    const TcpConfig expected{"", 65535, 0, 4294967295u, 0,
-                             {{"a", "A", std::nullopt, "#fff", ""}, {"b", "B", "flow", "#000", "motor.speed"}}};
+    const TcpConfig expected{"", 65535,
+                             0,  4294967295u,
+                             0,  {{"a", "A", std::nullopt, "#fff", ""}, {"b", "B", "flow", "#000", "motor.speed"}}};
     EXPECT_EQ(tcp, expected);
     EXPECT_EQ(json::to_compact(tcp.variables[0]), R"({"id":"a","name":"A","color":"#fff","jsonPath":""})");
     record_json::expect_round_trip(tcp);
@@ -116,7 +117,12 @@ TEST(S7ConfigJson, ReadsAndRefusesByItsFieldTable) {
         R"({"host":"plc.local","rack":65535,"slot":0,"rateMs":18446744073709551615,"windowSecs":1,"timeoutMs":0,
             "variables":[{"id":"a","name":"A","measureId":null,"color":"#fff","db":1,"offset":4294967295,"bit":12,"dataType":{"real":null}},
                          ["b","B","level","#000",65535,0,255,"dWord"]]})");
-    const S7Config expected{"plc.local", 65535, 0, 18446744073709551615u, 1, 0,
+    const S7Config expected{"plc.local",
+                            65535,
+                            0,
+                            18446744073709551615u,
+                            1,
+                            0,
                             {{"a", "A", std::nullopt, "#fff", 1, 4294967295u, 12, S7DataType::Real},
                              {"b", "B", "level", "#000", 65535, 0, 255, S7DataType::DWord}}};
     EXPECT_EQ(s7, expected);
@@ -125,8 +131,8 @@ TEST(S7ConfigJson, ReadsAndRefusesByItsFieldTable) {
     record_json::expect_round_trip(s7);
 
     const std::vector<std::pair<S7DataType, const char*>> texts = {
-        {S7DataType::Bool, "bool"}, {S7DataType::Byte, "byte"}, {S7DataType::Word, "word"},
-        {S7DataType::DWord, "dWord"}, {S7DataType::Int, "int"}, {S7DataType::DInt, "dInt"},
+        {S7DataType::Bool, "bool"},   {S7DataType::Byte, "byte"}, {S7DataType::Word, "word"},
+        {S7DataType::DWord, "dWord"}, {S7DataType::Int, "int"},   {S7DataType::DInt, "dInt"},
         {S7DataType::Real, "real"}};
     for (const auto& [type, text] : texts) {
         EXPECT_EQ(read<S7DataType>('"' + std::string(text) + '"'), type);
@@ -167,9 +173,12 @@ TEST(OpcUaConfigJson, ReadsAndRefusesByItsFieldTable) {
         R"({"endpoint":"","rateMs":250,"windowSecs":30,"variables":[
             {"id":"a","name":"A","measureId":null,"color":"#fff","nodeId":"not a node id"},
             ["b","B","pressure","#000","ns=2;s=Line1.Pressure"]]})");
-    const OpcUaConfig expected{"", OpcUaReadMode::Poll, 250, 30,
-                               {{"a", "A", std::nullopt, "#fff", "not a node id"},
-                                {"b", "B", "pressure", "#000", "ns=2;s=Line1.Pressure"}}};
+    const OpcUaConfig expected{
+        "",
+        OpcUaReadMode::Poll,
+        250,
+        30,
+        {{"a", "A", std::nullopt, "#fff", "not a node id"}, {"b", "B", "pressure", "#000", "ns=2;s=Line1.Pressure"}}};
     EXPECT_EQ(opcua, expected);
     EXPECT_NE(json::to_compact(opcua).find(R"("readMode":"poll")"), std::string::npos);
     EXPECT_EQ(json::to_compact(opcua.variables[0]), R"({"id":"a","name":"A","color":"#fff","nodeId":"not a node id"})");

@@ -30,7 +30,6 @@ protected:
         }
         return nullptr;
     }
-
 };
 
 TEST_F(OpcUaBrowseTest, RootFolderListsObjectsTypesAndViews) {
@@ -53,8 +52,8 @@ TEST_F(OpcUaBrowseTest, ServerStatusVariablesCarryTheirDataTypeNames) {
     const struct {
         const char* node_id;
         const char* data_type;
-    } cases[] = {{"i=2257", "UtcTime"}, {"i=2258", "UtcTime"}, {"i=2259", "ServerState"}, {"i=2260", "BuildInfo"},
-                 {"i=2992", "UInt32"},  {"i=2993", "LocalizedText"}};
+    } cases[] = {{"i=2257", "UtcTime"},   {"i=2258", "UtcTime"}, {"i=2259", "ServerState"},
+                 {"i=2260", "BuildInfo"}, {"i=2992", "UInt32"},  {"i=2993", "LocalizedText"}};
     for (const auto& c : cases) {
         const OpcUaNodeInfo* info = find(*infos, c.node_id);
         ASSERT_TRUE(info) << c.node_id;

@@ -48,7 +48,7 @@ asio::awaitable<Result<Connected>> open_session(std::string url, ClientConfig co
 ReadValueId value_of(std::string_view node) { return {*parse_node_id(node), attribute_value}; }
 
 asio::awaitable<Result<std::vector<DataValue>>> read_once(std::string url, ClientConfig config,
-                                                         std::vector<ReadValueId> nodes) {
+                                                          std::vector<ReadValueId> nodes) {
     auto connected = co_await open_session(url, config);
     if (!connected) co_return connected.error();
     auto values = co_await connected->session->read(std::move(nodes), 0, TimestampsToReturn::Server);
@@ -59,9 +59,9 @@ asio::awaitable<Result<std::vector<DataValue>>> read_once(std::string url, Clien
 class OpcUaClientTest : public OpcUaPeerTest {};
 
 TEST_F(OpcUaClientTest, ReadsServiceLevelAndTheFixtureVariables) {
-    auto values = run(read_once(peer->url(), test_config(pki.path()),
-                                {value_of("i=2267"), value_of("ns=1;s=String"), value_of("ns=1;s=Int32"),
-                                 value_of("ns=1;s=UInt64")}));
+    auto values = run(read_once(
+        peer->url(), test_config(pki.path()),
+        {value_of("i=2267"), value_of("ns=1;s=String"), value_of("ns=1;s=Int32"), value_of("ns=1;s=UInt64")}));
     ASSERT_TRUE(values) << values.error().text();
     ASSERT_EQ(values->size(), 4u);
     EXPECT_EQ(to_double(*(*values)[0].value), 255.0);

@@ -89,8 +89,7 @@ TEST(OpcUaCodec, DataValueFieldsFollowTheMaskOrder) {
     value.server_timestamp = DateTime{3};
     value.server_picoseconds = 4;
     const std::string bytes = encoded([&](Writer& w) { w.data_value(value); });
-    EXPECT_EQ(hex(bytes),
-              "3f 06 07 00 00 00 00 00 34 80 01 00 00 00 00 00 00 00 02 00 03 00 00 00 00 00 00 00 04 00");
+    EXPECT_EQ(hex(bytes), "3f 06 07 00 00 00 00 00 34 80 01 00 00 00 00 00 00 00 02 00 03 00 00 00 00 00 00 00 04 00");
     Reader r(bytes);
     EXPECT_EQ(r.data_value(), value);
 }
@@ -111,8 +110,8 @@ TEST(OpcUaCodec, VariantArraysKeepTheirDimensions) {
     Variant matrix;
     matrix.type = BuiltinType::Int16;
     matrix.is_array = true;
-    matrix.values = {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, std::int16_t{4}, std::int16_t{5},
-                     std::int16_t{6}};
+    matrix.values = {std::int16_t{1}, std::int16_t{2}, std::int16_t{3},
+                     std::int16_t{4}, std::int16_t{5}, std::int16_t{6}};
     matrix.dimensions = {2, 3};
     const std::string bytes = encoded([&](Writer& w) { w.variant(matrix); });
     EXPECT_EQ(hex(bytes), "c4 06 00 00 00 01 00 02 00 03 00 04 00 05 00 06 00 02 00 00 00 02 00 00 00 03 00 00 00");
@@ -184,7 +183,9 @@ TEST(OpcUaCodec, MalformedInputIsRefusedWithoutHarm) {
         {"array count beyond the message", std::string("\x86\xff\xff\xff\x7f", 5)},
         {"unknown variant type", std::string("\x3f", 1)},
         {"scalar variant holding a variant", std::string("\x18\x00", 2)},
-        {"string longer than the message", std::string("\x0c\x10\x00\x00\x00" "ab", 7)},
+        {"string longer than the message", std::string("\x0c\x10\x00\x00\x00"
+                                                       "ab",
+                                                       7)},
         {"negative string length", std::string("\x0c\xfe\xff\xff\xff", 5)},
         {"unknown node id encoding", std::string("\x11\x07", 2)},
         {"deep nesting", std::string(200, '\x98') + std::string("\x01\x00\x00\x00", 4)},
@@ -252,9 +253,26 @@ TEST(OpcUaNodeIdText, ParsesAndPrintsTheStandardNotation) {
 }
 
 TEST(OpcUaNodeIdText, RefusesWhatIsNoNodeId) {
-    for (const char* text : {"", "i=", "i=-1", "i=+1", "i=12x", "i=4294967296", " i=1", "i=1 ", "ns=1;", "ns=x;i=1",
-                             "ns=65536;i=1", "ns=1", "x=1", "I=1", "g=72962B91-FA75-4AE6-8D28-B404DC7DAF6",
-                             "g=72962B91FA75-4AE6-8D28-B404DC7DAF630", "b=A", "b=A===", "b=*AAA", "nsu=urn:x;i=1"}) {
+    for (const char* text : {"",
+                             "i=",
+                             "i=-1",
+                             "i=+1",
+                             "i=12x",
+                             "i=4294967296",
+                             " i=1",
+                             "i=1 ",
+                             "ns=1;",
+                             "ns=x;i=1",
+                             "ns=65536;i=1",
+                             "ns=1",
+                             "x=1",
+                             "I=1",
+                             "g=72962B91-FA75-4AE6-8D28-B404DC7DAF6",
+                             "g=72962B91FA75-4AE6-8D28-B404DC7DAF630",
+                             "b=A",
+                             "b=A===",
+                             "b=*AAA",
+                             "nsu=urn:x;i=1"}) {
         EXPECT_FALSE(parse_node_id(text)) << text;
     }
 }
@@ -264,12 +282,18 @@ TEST(OpcUaStatusNames, NamesCodesAndIgnoresInfoBits) {
         std::uint32_t code;
         const char* name;
     } cases[] = {
-        {0x00000000, "Good"},          {0x80340000, "BadNodeIdUnknown"},
-        {0x80330000, "BadNodeIdInvalid"}, {0x803B0000, "BadNotWritable"},
-        {0x804A0000, "BadContinuationPointInvalid"}, {0x80790000, "BadNoSubscription"},
-        {0x80250000, "BadSessionIdInvalid"}, {0x80560000, "BadTooManySessions"},
-        {0x40920000, "UncertainInitialValue"}, {0x00A50000, "GoodNoData"},
-        {0x80340400, "BadNodeIdUnknown"},  {0x811E0000, "BadEdited_OutOfRange_DominantValueChanged_DependentValueChanged"},
+        {0x00000000, "Good"},
+        {0x80340000, "BadNodeIdUnknown"},
+        {0x80330000, "BadNodeIdInvalid"},
+        {0x803B0000, "BadNotWritable"},
+        {0x804A0000, "BadContinuationPointInvalid"},
+        {0x80790000, "BadNoSubscription"},
+        {0x80250000, "BadSessionIdInvalid"},
+        {0x80560000, "BadTooManySessions"},
+        {0x40920000, "UncertainInitialValue"},
+        {0x00A50000, "GoodNoData"},
+        {0x80340400, "BadNodeIdUnknown"},
+        {0x811E0000, "BadEdited_OutOfRange_DominantValueChanged_DependentValueChanged"},
         {0x80FF0000, "0x80FF0000"},
     };
     for (const auto& c : cases) EXPECT_EQ(status_name(StatusCode{c.code}), c.name);
@@ -308,7 +332,14 @@ TEST(OpcUaFraming, HelloCarriesLimitsAndUrl) {
 }
 
 TEST(OpcUaFraming, AcknowledgeAndErrorFrames) {
-    const std::string ack("ACKF\x1c\0\0\0" "\0\0\0\0" "\0\x10\0\0" "\0\x20\0\0" "\0\0\x10\0" "\x08\0\0\0", 28);
+    const std::string ack(
+        "ACKF\x1c\0\0\0"
+        "\0\0\0\0"
+        "\0\x10\0\0"
+        "\0\x20\0\0"
+        "\0\0\x10\0"
+        "\x08\0\0\0",
+        28);
     auto limits = decode_acknowledge(ack);
     ASSERT_TRUE(limits) << limits.error().text();
     EXPECT_EQ(limits->receive_buffer_size, 4096u);
@@ -316,7 +347,12 @@ TEST(OpcUaFraming, AcknowledgeAndErrorFrames) {
     EXPECT_EQ(limits->max_message_size, 1048576u);
     EXPECT_EQ(limits->max_chunk_count, 8u);
 
-    const std::string err("ERRF\x15\0\0\0" "\0\0\x7e\x80" "\x05\0\0\0" "nope!", 21);
+    const std::string err(
+        "ERRF\x15\0\0\0"
+        "\0\0\x7e\x80"
+        "\x05\0\0\0"
+        "nope!",
+        21);
     auto refused = decode_acknowledge(err);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "BadTcpMessageTypeInvalid: nope!");
@@ -354,7 +390,15 @@ TEST(OpcUaFraming, AbortedMessageReportsTheServersReason) {
     ASSERT_TRUE(first);
     MessageAssembler assembler(TransportLimits{});
     ASSERT_TRUE(assembler.add(std::move(*first)));
-    Chunk abort{"MSG", 'A', 1, 1, 9, 5, std::string("\0\0\x80\x80\x04\0\0\0" "full", 12)};
+    Chunk abort{"MSG",
+                'A',
+                1,
+                1,
+                9,
+                5,
+                std::string("\0\0\x80\x80\x04\0\0\0"
+                            "full",
+                            12)};
     auto aborted = assembler.add(abort);
     ASSERT_TRUE(aborted);
     ASSERT_TRUE(*aborted);

@@ -67,8 +67,9 @@ protected:
 };
 
 TEST_F(OpcUaSourceTest, ReadModeStreamsChangingServerValues) {
-    OpcUaSource source = make_source(config_for(
-        peer->url(), {signal("level", "i=2267"), signal("counter", "ns=1;s=Counter"), signal("text", "ns=1;s=String")}));
+    OpcUaSource source =
+        make_source(config_for(peer->url(), {signal("level", "i=2267"), signal("counter", "ns=1;s=Counter"),
+                                             signal("text", "ns=1;s=String")}));
     ASSERT_TRUE(run(source.start()));
     std::vector<double> counters;
     for (int i = 0; i < 5; ++i) {
@@ -224,8 +225,8 @@ TEST_F(OpcUaSourceLostServerTest, RestartedServerIsReadAgain) {
 }
 
 TEST_F(OpcUaSourceTest, SubscribeModeDeliversTheCounterInRisingOrder) {
-    OpcUaSource source = make_source(config_for(peer->url(), {signal("counter", "ns=1;s=Counter"), signal("level", "i=2267")},
-                                                OpcUaReadMode::Subscribe, 200));
+    OpcUaSource source = make_source(config_for(
+        peer->url(), {signal("counter", "ns=1;s=Counter"), signal("level", "i=2267")}, OpcUaReadMode::Subscribe, 200));
     ASSERT_TRUE(run(source.start()));
     auto first = run(source.poll());
     ASSERT_TRUE(first);
@@ -246,8 +247,9 @@ TEST_F(OpcUaSourceTest, SubscribeModeDeliversTheCounterInRisingOrder) {
 TEST_F(OpcUaSourceTest, RefusedMonitoredItemIsLoggedAndTheOthersStream) {
     LogCapture log(log_target);
     OpcUaVariableSpec unknown{"x", "X", std::nullopt, "#fff", "ns=1;s=NoSuchNode"};
-    OpcUaSource source = make_source(config_for(
-        peer->url(), {signal("counter", "ns=1;s=Counter"), signal("level", "i=2267"), unknown}, OpcUaReadMode::Subscribe, 100));
+    OpcUaSource source =
+        make_source(config_for(peer->url(), {signal("counter", "ns=1;s=Counter"), signal("level", "i=2267"), unknown},
+                               OpcUaReadMode::Subscribe, 100));
     ASSERT_TRUE(run(source.start()));
     EXPECT_EQ(warnings(log), std::vector<std::string>{"opc ua monitored item 3 ('X') failed: BadNodeIdUnknown"});
     run(runtime::sleep_for(300ms));
@@ -268,7 +270,8 @@ TEST_F(OpcUaSourceTest, SubscribeModeRefusesAnInvalidNodeIdAtStart) {
 TEST_F(OpcUaSourceLostServerTest, KilledServerEndsTheSubscriptionAfterTenFailedCycles) {
     ASSERT_FALSE(own_peer.url().empty());
     LogCapture log(log_target);
-    OpcUaSource source = make_source(config_for(own_peer.url(), {signal("counter", "ns=1;s=Counter")}, OpcUaReadMode::Subscribe, 100));
+    OpcUaSource source =
+        make_source(config_for(own_peer.url(), {signal("counter", "ns=1;s=Counter")}, OpcUaReadMode::Subscribe, 100));
     ASSERT_TRUE(run(source.start()));
     ASSERT_TRUE(run(source.poll()));
     own_peer.kill();
@@ -282,7 +285,8 @@ TEST_F(OpcUaSourceLostServerTest, KilledServerEndsTheSubscriptionAfterTenFailedC
 
 TEST_F(OpcUaSourceLostServerTest, RestartedServerResumesTheSubscription) {
     ASSERT_FALSE(own_peer.url().empty());
-    OpcUaSource source = make_source(config_for(own_peer.url(), {signal("counter", "ns=1;s=Counter")}, OpcUaReadMode::Subscribe, 100));
+    OpcUaSource source =
+        make_source(config_for(own_peer.url(), {signal("counter", "ns=1;s=Counter")}, OpcUaReadMode::Subscribe, 100));
     ASSERT_TRUE(run(source.start()));
     own_peer.kill();
     run(runtime::sleep_for(500ms));

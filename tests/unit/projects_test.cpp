@@ -15,7 +15,8 @@ const char* const legacy_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
 // A project file of the older single-source form with two graph variables.
 std::string legacy_file_text() {
     return std::string(R"({
-  "id": ")") + legacy_id_upper + R"(",
+  "id": ")") +
+           legacy_id_upper + R"(",
   "name": "Old line",
   "source": {"kind": "tcp", "tcp": {"host": "10.1.1.1", "port": 4000, "rateMs": 200, "windowSecs": 30, "timeoutMs": 100,
              "variables": [{"id": "temp", "name": "Temp", "color": "#fff", "jsonPath": "t"}]}},
@@ -45,7 +46,8 @@ TEST(ProjectStore, SavedProjectIsItsPrettyFormUnderItsId) {
     TempDir dir;
     const ProjectStore store(dir.path());
     Project project = Project::create("Line", "north hall");
-    project.traces[0].variables.push_back({"v", "V", "a", Area::PerRow, "bar", "pressure", "#fff", true, 1.0, 2.0, 3, 4.0, 5.0});
+    project.traces[0].variables.push_back(
+        {"v", "V", "a", Area::PerRow, "bar", "pressure", "#fff", true, 1.0, 2.0, 3, 4.0, 5.0});
     ASSERT_TRUE(store.save(project));
 
     const auto file = dir.path() / (project.id.to_string() + ".json");
@@ -69,7 +71,8 @@ TEST(ProjectStore, LegacyFileListsOneTraceAndLoadsTheSameTraceEveryTime) {
     EXPECT_EQ((*summaries)[0].id.to_string(), legacy_id);
     EXPECT_EQ((*summaries)[0].trace_count, 1u);
     EXPECT_EQ(json::to_compact(*summaries),
-              std::string(R"([{"id":")") + legacy_id + R"(","name":"Old line","description":null,"traceCount":1,"updatedAt":20}])");
+              std::string(R"([{"id":")") + legacy_id +
+                  R"(","name":"Old line","description":null,"traceCount":1,"updatedAt":20}])");
 
     const Uuid id = Uuid::parse(legacy_id).value();
     auto first = store.get(id);
@@ -109,8 +112,9 @@ TEST(ProjectStore, LegacyFilesWithoutUsableValuesHaveNoTraces) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const ProjectStore store(dir.path());
-        write_text(dir.path() / (std::string(legacy_id) + ".json"),
-                   std::string(R"({"id":")") + legacy_id + R"(","name":"P",)" + c.extra + R"("createdAt":1,"updatedAt":2})");
+        write_text(
+            dir.path() / (std::string(legacy_id) + ".json"),
+            std::string(R"({"id":")") + legacy_id + R"(","name":"P",)" + c.extra + R"("createdAt":1,"updatedAt":2})");
         EXPECT_EQ(store.list()->at(0).trace_count, 0u);
         EXPECT_TRUE(store.get(Uuid::parse(legacy_id).value())->traces.empty());
     }
@@ -175,7 +179,8 @@ TEST(ProjectStore, ListTriesEveryJsonFileAndWarnsAboutUnreadableOnes) {
     const std::vector<std::string> expected = {
         prefix + "broken\xEF\xBF\xBD.json: JSON error: EOF while parsing an object at line 1 column 1",
         prefix + "folder.json: IO error: " + os_error_text(EISDIR),
-        prefix + "measures.json: JSON error: invalid length 0, expected struct Project with 8 elements at line 1 column 2",
+        prefix +
+            "measures.json: JSON error: invalid length 0, expected struct Project with 8 elements at line 1 column 2",
         prefix + "settings.json: JSON error: missing field `id` at line 1 column 2",
         prefix + "trailing.json: JSON error: trailing characters at line " +
             std::to_string(std::count(trailing.begin(), trailing.end(), '\n') + 2) + " column 2",
@@ -203,9 +208,11 @@ TEST(ProjectStore, GetWrapsEveryFailureWithTheId) {
     };
     const std::vector<Case> cases = {
         {"no file", "", "IO error: " + os_error_text(ENOENT)},
-        {"trailing characters", R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"P","createdAt":1,"updatedAt":2}x)",
+        {"trailing characters",
+         R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"P","createdAt":1,"updatedAt":2}x)",
          "JSON error: trailing characters at line 1 column 85"},
-        {"not a project", "[]", "JSON error: invalid length 0, expected struct Project with 8 elements at line 1 column 2"},
+        {"not a project", "[]",
+         "JSON error: invalid length 0, expected struct Project with 8 elements at line 1 column 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,4 +75,3 @@ T changed(T record, Change change) {
 }
 
 }  // namespace record_json
-

@@ -30,7 +30,8 @@ void expect_same_bits(const RecordingColumns& a, const RecordingColumns& b) {
         const auto& x = a.series[s].second.values;
         const auto& y = b.series[s].second.values;
         ASSERT_EQ(x.size(), y.size());
-        for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(std::signbit(x[i]), std::signbit(y[i])) << a.series[s].first;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            EXPECT_EQ(std::signbit(x[i]), std::signbit(y[i])) << a.series[s].first;
     }
 }
 
@@ -39,7 +40,8 @@ TEST(RecordingColumns, PlainTextsTakeTheDirectPassAndReadAsTheGeneralReaderReads
         R"({"lastTs":null,"refA":null,"refB":null,"buffers":{}})",
         R"({"lastTs":1700000000020,"refA":-5,"refB":null,"buffers":{"b":[[1700000000000,1.5],[1700000000020,-2]],"a":[]}})",
         // Field order and white space as any writer may choose them.
-        " \r\n{ \"buffers\" : { \"t\" : [ [ 0 , 0.1 ] ,\n\t[1, -0] ] } , \"refB\":3, \"refA\" :null,\"lastTs\":9223372036854775807 } \n",
+        " \r\n{ \"buffers\" : { \"t\" : [ [ 0 , 0.1 ] ,\n\t[1, -0] ] } , \"refB\":3, \"refA\" "
+        ":null,\"lastTs\":9223372036854775807 } \n",
         // Numbers at the edges of their forms.
         R"({"lastTs":-9223372036854775808,"refA":null,"refB":null,"buffers":{"n":[[-1,1e16],[2,1.5e-7],[3,-0.0],[4,123456789012345678901234567890],
            [5,1.7976931348623157e308],[6,4.9e-324],[7,0.30000000000000004],[8,2E+2],[9,-12.5e-1]]}})",
@@ -110,7 +112,9 @@ TEST(RecordingColumns, LoadsWhatTheStoreSavedAndNothingForMissingOrBrokenFiles) 
         data.buffers["signal"].emplace_back(1'700'000'000'000 + i * 20, std::sin(i) * 1234.5678);
         data.buffers["level"].emplace_back(1'700'000'000'000 + i * 20, i == 1 ? -0.0 : 1e-9 * i);
     }
-    data.buffers["\xC2\xB0" "C"] = {{5, 6.25}};
+    data.buffers
+        ["\xC2\xB0"
+         "C"] = {{5, 6.25}};
     ASSERT_TRUE(store.save(trace_id, data));
 
     const Result<std::optional<RecordingColumns>> loaded = load_columns(store, trace_id);

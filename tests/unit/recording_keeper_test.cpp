@@ -72,7 +72,9 @@ TraceData snapshot(const std::vector<PageSeries>& page, std::optional<std::int64
     return data;
 }
 
-std::string outcome(const Result<bool>& saved) { return saved ? (*saved ? "saved" : "resend") : saved.error().display(); }
+std::string outcome(const Result<bool>& saved) {
+    return saved ? (*saved ? "saved" : "resend") : saved.error().display();
+}
 
 class RecordingKeeperTest : public ::testing::Test {
 protected:
@@ -133,8 +135,9 @@ TEST(RecordingWire, CarriesTimesValuesAndMissingValuesExactly) {
     for (std::size_t i = 500; i < gapped.times.size(); ++i) gapped.times[i] += 7'000;
     gapped.values[3] = missing;
     Points backwards = steady(9'007'199'254'740'000, -37, 300);
-    Points at_the_limits{{-9'007'199'254'740'992, 9'007'199'254'740'992, 0, 0, 0, 0, 0},
-                         {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 1, 2, 3, 4, 5}};
+    Points at_the_limits{
+        {-9'007'199'254'740'992, 9'007'199'254'740'992, 0, 0, 0, 0, 0},
+        {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 1, 2, 3, 4, 5}};
     const std::pair<const char*, std::vector<Points>> cases[] = {
         {"irregular times, a negative zero and a missing value", {irregular}},
         {"a steady rate", {steady(1'700'000'000'000, 20, 100'000)}},
@@ -164,7 +167,8 @@ TEST(RecordingWire, CarriesTimesValuesAndMissingValuesExactly) {
             for (std::size_t i = 0; i < series[s].values.size(); ++i) {
                 const double sent = series[s].values[i];
                 const double got = decoded->points[s].values[i];
-                EXPECT_TRUE(std::isnan(sent) ? std::isnan(got) : std::bit_cast<std::uint64_t>(sent) == std::bit_cast<std::uint64_t>(got))
+                EXPECT_TRUE(std::isnan(sent) ? std::isnan(got)
+                                             : std::bit_cast<std::uint64_t>(sent) == std::bit_cast<std::uint64_t>(got))
                     << "point " << i;
             }
         }

@@ -42,7 +42,8 @@ GoldenMessage golden_message() {
     regular.values[5] = missing;
     Points gapped = steady(start, 20, 12);  // two runs
     for (std::size_t i = 6; i < gapped.times.size(); ++i) gapped.times[i] += 7'000;
-    const Points irregular{{start, start + 10, start + 15, start + 40, start + 41}, {0.1 + 0.2, missing, -0.0, -1e-300, 1e300}};
+    const Points irregular{{start, start + 10, start + 15, start + 40, start + 41},
+                           {0.1 + 0.2, missing, -0.0, -1e-300, 1e300}};
     const Points limits{{-exact_limit, exact_limit, 0, 0},
                         {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 1, 2}};
     // A first step one beyond the exact limit: the times travel as they are.
@@ -79,7 +80,8 @@ TEST(RecordingWireGolden, ReadsTheFileBackToTheSamePoints) {
         EXPECT_EQ(decoded->points[s].times, message.points[s].times) << "series " << s;
         const auto bits = [](const std::vector<double>& values) {
             std::vector<std::uint64_t> out;
-            for (const double value : values) out.push_back(std::bit_cast<std::uint64_t>(std::isnan(value) ? missing : value));
+            for (const double value : values)
+                out.push_back(std::bit_cast<std::uint64_t>(std::isnan(value) ? missing : value));
             return out;
         };
         EXPECT_EQ(bits(decoded->points[s].values), bits(message.points[s].values)) << "series " << s;

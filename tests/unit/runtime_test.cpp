@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
 
 #include "runtime/blocking_pool.h"
 #include "runtime/cancellation.h"
@@ -89,10 +89,10 @@ TEST(BlockingPool, AbandonedJobRunsOnAndItsResultIsDropped) {
     auto released = release.get_future().share();
     std::atomic<bool> job_done{false};
     auto outcome = rt.block_on(runtime::with_timeout(10ms, runtime::spawn_blocking([released, &job_done] {
-        released.wait();
-        job_done = true;
-        return 1;
-    })));
+                                                         released.wait();
+                                                         job_done = true;
+                                                         return 1;
+                                                     })));
     EXPECT_FALSE(outcome.has_value());
     EXPECT_FALSE(job_done);
     release.set_value();

@@ -13,11 +13,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kPatient = 20s;  // time-out where a reply is expected: sanitizer builds are slow
+constexpr auto kPatient = 20s;   // time-out where a reply is expected: sanitizer builds are slow
 constexpr auto kImpatient = 1s;  // time-out where silence is expected
 
-s7::Options options_for(const std::string& host, std::chrono::milliseconds timeout = kPatient,
-                        std::uint16_t rack = 0, std::uint16_t slot = 1) {
+s7::Options options_for(const std::string& host, std::chrono::milliseconds timeout = kPatient, std::uint16_t rack = 0,
+                        std::uint16_t slot = 1) {
     s7::Options options(*s7::IpAddress::parse(host), rack, slot, s7::kConnectionTypePg);
     options.read_timeout = timeout;
     options.write_timeout = timeout;

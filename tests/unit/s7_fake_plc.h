@@ -1,8 +1,8 @@
 #pragma once
 // A scripted PLC on port 102 of a loopback address of its own: each accepted connection runs
-// the test's script on its own thread and is closed when the script returns. It answers what snap7 cannot be made to answer
-// (malformed lengths, CPU error codes, short replies, silence, trickled bytes) and records
-// what the client sent so the request frames can be checked byte for byte.
+// the test's script on its own thread and is closed when the script returns. It answers what snap7 cannot be made to
+// answer (malformed lengths, CPU error codes, short replies, silence, trickled bytes) and records what the client sent
+// so the request frames can be checked byte for byte.
 
 #include <atomic>
 #include <chrono>

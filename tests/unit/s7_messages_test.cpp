@@ -101,11 +101,11 @@ TEST(S7Errors, SocketFailuresKeepOnlyTheirKindName) {
         int error_number;
         const char* name;
     } cases[] = {
-        {ECONNREFUSED, "ConnectionRefused"}, {ECONNRESET, "ConnectionReset"},   {EHOSTUNREACH, "HostUnreachable"},
-        {ENETUNREACH, "NetworkUnreachable"}, {ENETDOWN, "NetworkDown"},         {ECONNABORTED, "ConnectionAborted"},
-        {ENOTCONN, "NotConnected"},          {EPIPE, "BrokenPipe"},             {EAGAIN, "WouldBlock"},
-        {EWOULDBLOCK, "WouldBlock"},         {ETIMEDOUT, "TimedOut"},           {EADDRNOTAVAIL, "AddrNotAvailable"},
-        {EACCES, "PermissionDenied"},        {EPERM, "PermissionDenied"},       {EINVAL, "InvalidInput"},
+        {ECONNREFUSED, "ConnectionRefused"}, {ECONNRESET, "ConnectionReset"}, {EHOSTUNREACH, "HostUnreachable"},
+        {ENETUNREACH, "NetworkUnreachable"}, {ENETDOWN, "NetworkDown"},       {ECONNABORTED, "ConnectionAborted"},
+        {ENOTCONN, "NotConnected"},          {EPIPE, "BrokenPipe"},           {EAGAIN, "WouldBlock"},
+        {EWOULDBLOCK, "WouldBlock"},         {ETIMEDOUT, "TimedOut"},         {EADDRNOTAVAIL, "AddrNotAvailable"},
+        {EACCES, "PermissionDenied"},        {EPERM, "PermissionDenied"},     {EINVAL, "InvalidInput"},
         {EADDRINUSE, "Uncategorized"},       {ENOMEM, "Uncategorized"},
     };
     for (const auto& c : cases) {
@@ -121,11 +121,11 @@ TEST(S7Options, OnlyPlainIpAddressTextsParse) {
         bool parses;
         bool v6;
     } cases[] = {
-        {"127.0.0.1", true, false},       {"192.168.0.10", true, false},  {"::1", true, true},
-        {"2001:db8::ff", true, true},     {" 127.0.0.1", false, false},   {"127.0.0.1 ", false, false},
-        {"plc.local", false, false},      {"localhost", false, false},    {"", false, false},
-        {"1.2.3", false, false},          {"256.1.1.1", false, false},    {"fe80::1%eth0", false, false},
-        {"[::1]", false, false},          {"127.0.0.1:102", false, false}, {std::string("1.2.3.4\0x", 9), false, false},
+        {"127.0.0.1", true, false},   {"192.168.0.10", true, false},   {"::1", true, true},
+        {"2001:db8::ff", true, true}, {" 127.0.0.1", false, false},    {"127.0.0.1 ", false, false},
+        {"plc.local", false, false},  {"localhost", false, false},     {"", false, false},
+        {"1.2.3", false, false},      {"256.1.1.1", false, false},     {"fe80::1%eth0", false, false},
+        {"[::1]", false, false},      {"127.0.0.1:102", false, false}, {std::string("1.2.3.4\0x", 9), false, false},
     };
     for (const auto& c : cases) {
         const auto address = s7::IpAddress::parse(c.text);
@@ -141,7 +141,11 @@ TEST(S7Messages, RemoteTsapCarriesTypeRackAndSlot) {
         std::uint8_t type;
         std::uint16_t rack, slot, tsap;
     } cases[] = {
-        {1, 0, 1, 0x0101}, {1, 0, 2, 0x0102}, {1, 1, 3, 0x0123}, {2, 0, 1, 0x0201}, {1, 7, 31, 0x01FF},
+        {1, 0, 1, 0x0101},
+        {1, 0, 2, 0x0102},
+        {1, 1, 3, 0x0123},
+        {2, 0, 1, 0x0201},
+        {1, 7, 31, 0x01FF},
         // Whatever does not fit 16 bits is cut off.
         {1, 2048, 0, 0x0100},
     };
@@ -150,9 +154,8 @@ TEST(S7Messages, RemoteTsapCarriesTypeRackAndSlot) {
 
 TEST(S7Messages, RequestsAreByteExact) {
     const auto cr = s7::connection_request(0x0100, 0x0102);
-    EXPECT_EQ(Bytes(cr.begin(), cr.end()),
-              (Bytes{0x03, 0x00, 0x00, 0x16, 0x11, 0xE0, 0x00, 0x00, 0x00, 0x01, 0x00, 0xC0, 0x01, 0x0A, 0xC1, 0x02,
-                     0x01, 0x00, 0xC2, 0x02, 0x01, 0x02}));
+    EXPECT_EQ(Bytes(cr.begin(), cr.end()), (Bytes{0x03, 0x00, 0x00, 0x16, 0x11, 0xE0, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                                  0xC0, 0x01, 0x0A, 0xC1, 0x02, 0x01, 0x00, 0xC2, 0x02, 0x01, 0x02}));
     const auto setup = s7::setup_communication_request();
     EXPECT_EQ(Bytes(setup.begin(), setup.end()),
               (Bytes{0x03, 0x00, 0x00, 0x19, 0x02, 0xF0, 0x80, 0x32, 0x01, 0x00, 0x00, 0x04, 0x00,

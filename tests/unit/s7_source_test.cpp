@@ -6,12 +6,12 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
-#include <gtest/gtest.h>
 
 #include "comm/s7/reading.h"
 #include "comm/s7_source.h"
@@ -147,8 +147,8 @@ TEST(S7SourceWithSnap7, DecodesEveryDataType) {
     std::vector<S7VariableSpec> signals;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::copy(cases[i].bytes.begin(), cases[i].bytes.end(), db.begin() + static_cast<std::ptrdiff_t>(4 * i + 1));
-        signals.push_back(signal_at("v" + std::to_string(i), 3, static_cast<std::uint32_t>(4 * i + 1), cases[i].type,
-                                    cases[i].bit));
+        signals.push_back(
+            signal_at("v" + std::to_string(i), 3, static_cast<std::uint32_t>(4 * i + 1), cases[i].type, cases[i].bit));
     }
     Snap7Server server({{3, db}});
     runtime::Runtime runtime(2);
@@ -291,9 +291,9 @@ TEST(S7Source, FailedSignalEndsTheCycleAndTheConnection) {
             reply_to.send(read_reply(four_bytes_for(request), code));
         });
     });
-    const S7Config config = config_for(plc.host(), {signal_at("a", 1, 0, S7DataType::Byte),
-                                                    signal_at("b", 2, 6, S7DataType::Word),
-                                                    signal_at("c", 3, 8, S7DataType::Byte)});
+    const S7Config config =
+        config_for(plc.host(), {signal_at("a", 1, 0, S7DataType::Byte), signal_at("b", 2, 6, S7DataType::Word),
+                                signal_at("c", 3, 8, S7DataType::Byte)});
     runtime::Runtime runtime(2);
     S7Source source(config);
     ASSERT_TRUE(runtime.block_on(source.start()).ok());
@@ -303,9 +303,9 @@ TEST(S7Source, FailedSignalEndsTheCycleAndTheConnection) {
 
     LogCapture log(kLogTarget);
     EXPECT_EQ(runtime.block_on(source.poll()), good);
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{warning_for(config, "s7 read DB2 @ byte 6: Error response CPU: CPU : Item not available")});
-    EXPECT_EQ(reads, 5);  // the third signal was not asked for
+    EXPECT_EQ(log.lines(), std::vector<std::string>{warning_for(
+                               config, "s7 read DB2 @ byte 6: Error response CPU: CPU : Item not available")});
+    EXPECT_EQ(reads, 5);                               // the third signal was not asked for
     EXPECT_EQ(runtime.block_on(source.poll()), good);  // reconnects, reads nothing
     EXPECT_EQ(plc.connections(), 2);
     const auto again = runtime.block_on(source.poll());
@@ -322,8 +322,7 @@ TEST(S7Source, SilentOrTricklingPlcFailsTheCycle) {
     } cases[] = {
         {"silent", [](PlcPeer&, const PlcPeer::ReadRequest&) {}, "s7 read DB1 @ byte 0: IO error: WouldBlock"},
         // Each byte within the socket time-out, but the reply takes longer than the whole cycle may.
-        {"trickling",
-         [](PlcPeer& peer, const PlcPeer::ReadRequest&) { peer.send_slowly(read_reply(Bytes{1}), 100ms); },
+        {"trickling", [](PlcPeer& peer, const PlcPeer::ReadRequest&) { peer.send_slowly(read_reply(Bytes{1}), 100ms); },
          "s7 read cycle timed out"},
     };
     for (const auto& c : cases) {
@@ -347,9 +346,8 @@ TEST(S7Source, AbandonedReadJobsEndOnTheirOwnAndCannotPileUp) {
     // Replies of the largest packet, one byte every 20 ms: each read would take ten seconds.
     FakePlc plc([](PlcPeer& peer) {
         if (!peer.accept_handshake()) return;
-        peer.serve_reads([](PlcPeer& reply_to, const PlcPeer::ReadRequest&) {
-            reply_to.send_slowly(packet_of_length(487), 20ms);
-        });
+        peer.serve_reads(
+            [](PlcPeer& reply_to, const PlcPeer::ReadRequest&) { reply_to.send_slowly(packet_of_length(487), 20ms); });
     });
     const S7Config config = config_for(plc.host(), {signal_at("a", 1, 0, S7DataType::DInt)}, 500);
     runtime::Runtime runtime(2);

@@ -30,10 +30,11 @@ TEST(AppSettingsJson, MissingKeysTakeTheirDefaults) {
          record_json::changed(AppSettings{}, [](auto& s) { s.last_trace_id = "t"; })},
         // The older snake_case names are ignored here; the settings command maps them first.
         {R"({"auto_fold_projects":false,"custom_accent":"#000000","sidebar_visible":false})", AppSettings{}},
-        {R"({"accent":"purple","customAccent":"blue"})", record_json::changed(AppSettings{}, [](auto& s) {
-             s.accent = "purple";
-             s.custom_accent = "blue";
-         })},
+        {R"({"accent":"purple","customAccent":"blue"})", record_json::changed(AppSettings{},
+                                                                              [](auto& s) {
+                                                                                  s.accent = "purple";
+                                                                                  s.custom_accent = "blue";
+                                                                              })},
         {R"({"sidebarVisible":false,"sidebarVisible":true})", AppSettings{}},
         {R"([true,false,"amber","#112233",false,"p","t","c"])",
          AppSettings{true, false, "amber", "#112233", false, "p", "t", "c"}},
@@ -67,7 +68,8 @@ TEST(AppSettingsJson, AWrongTypeFailsTheWholeRead) {
         {R"({"autoFoldProjects":null})", "invalid type: null, expected a boolean"},
         {R"({"accent":null})", "invalid type: null, expected a string"},
         {R"({"lastProjectId":5})", "invalid type: integer `5`, expected a string"},
-        {R"([true,true,"sky","#3b82f6",true,null,null,null,null])", "invalid length 9, expected fewer elements in array"},
+        {R"([true,true,"sky","#3b82f6",true,null,null,null,null])",
+         "invalid length 9, expected fewer elements in array"},
         {"null", "invalid type: null, expected struct AppSettings"},
         {"7", "invalid type: integer `7`, expected struct AppSettings"},
         {R"("sky")", "invalid type: string \"sky\", expected struct AppSettings"},

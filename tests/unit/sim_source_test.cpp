@@ -89,7 +89,7 @@ TEST(ChaCha12, SixtyFourBitDrawStraddlingARefillSkipsNoWord) {
 TEST(SimSource, DefaultSignalsMatchTheReferenceScript) {
     // (t, dt) of successive polls: the same instant twice, and times that pass switch points.
     const std::vector<std::pair<double, double>> polls = {
-        {0.1, 0.1}, {0.25, 0.15}, {0.25, 0.0}, {4.5, 4.25}, {9.0, 4.5}, {13.25, 4.25},
+        {0.1, 0.1},    {0.25, 0.15}, {0.25, 0.0},  {4.5, 4.25}, {9.0, 4.5},       {13.25, 4.25},
         {26.0, 12.75}, {40.0, 14.0}, {60.5, 20.5}, {61.0, 0.5}, {95.125, 34.125},
     };
     std::string arguments = "default";
@@ -138,7 +138,8 @@ TEST(SimWaveforms, RandomWalkMovesAtZeroDtAndStaysInBounds) {
     // The same draws by hand: the creation draw, then one normal scaled by sqrt(0.000001).
     sim::ChaChaRng rng(SimSource::seed);
     const double start = sim::unit53(rng) * (walk.max - walk.min) + walk.min;
-    const double expected = std::fmin(walk.max, std::fmax(walk.min, start + 0.001 * walk.volatility * sim::standard_normal(rng)));
+    const double expected =
+        std::fmin(walk.max, std::fmax(walk.min, start + 0.001 * walk.volatility * sim::standard_normal(rng)));
     EXPECT_EQ(source->value("flow", walk, 1.0, 0.0), expected);
 
     const RandomWalkPattern wild{500.0, 0.0, -1.0, 1.0};
@@ -218,8 +219,10 @@ TEST(SimSource, SignalsOutsideTheLimitsAreRefusedByName) {
         std::string message;
     };
     const Case cases[] = {
-        {{signal("flow", RandomWalkPattern{1, 0, 5, 4})}, "simulated signal 'flow': randomWalk min must not be greater than max"},
-        {{signal("flow", RandomWalkPattern{1, 0, nan, 4})}, "simulated signal 'flow': randomWalk min and max must be numbers"},
+        {{signal("flow", RandomWalkPattern{1, 0, 5, 4})},
+         "simulated signal 'flow': randomWalk min must not be greater than max"},
+        {{signal("flow", RandomWalkPattern{1, 0, nan, 4})},
+         "simulated signal 'flow': randomWalk min and max must be numbers"},
         {{signal("speed", StepPattern{{}, 1, 2})}, "simulated signal 'speed': step needs at least one level"},
         {{signal("speed", StepPattern{{1}, 2, 2})},
          "simulated signal 'speed': step min_interval must be less than max_interval, with a finite difference"},

@@ -1,12 +1,12 @@
 // A process killed in the middle of a save never leaves a file that later reads trip over.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "stores/projects.h"
 #include "stores/trace_data.h"
@@ -45,9 +45,9 @@ void kill_during_save(const std::filesystem::path& target, const std::function<v
 Project large_project(const std::string& name) {
     Project project = Project::create(name, "a project with many variables");
     for (int i = 0; i < 20000; ++i)
-        project.traces[0].variables.push_back(
-            {"var-" + std::to_string(i), name + " variable " + std::to_string(i), std::nullopt, Area::PerRow,
-             "bar", "pressure", "#38bdf8", true, 0.0, 10.0 + i, 4, 8.0, 9.5});
+        project.traces[0].variables.push_back({"var-" + std::to_string(i), name + " variable " + std::to_string(i),
+                                               std::nullopt, Area::PerRow, "bar", "pressure", "#38bdf8", true, 0.0,
+                                               10.0 + i, 4, 8.0, 9.5});
     return project;
 }
 

@@ -113,8 +113,7 @@ private:
 
 class StreamTaskTest : public ::testing::Test {
 protected:
-    runtime::TaskHandle start(std::shared_ptr<RecordingChannel> channel,
-                              std::chrono::milliseconds period = 20ms) {
+    runtime::TaskHandle start(std::shared_ptr<RecordingChannel> channel, std::chrono::milliseconds period = 20ms) {
         return runtime.spawn(stream_source(source, StreamSetup{std::move(channel), period, token}));
     }
 
@@ -140,8 +139,9 @@ TEST_F(StreamTaskTest, ASourceThatGivesUpAtOnceIsStoppedOnce) {
     ASSERT_TRUE(wait_until([&] { return task.is_finished(); }));
     EXPECT_EQ(channel->kinds(), (std::vector<std::string>{"metadata", "stopped"}));
     EXPECT_EQ(source.stops, 1);
-    EXPECT_EQ(channel->attempts()[0], "{\"event\":\"metadata\",\"variables\":[{\"id\":\"a\",\"name\":\"A\","
-                                      "\"measureId\":null,\"color\":\"#fff\"}]}");
+    EXPECT_EQ(channel->attempts()[0],
+              "{\"event\":\"metadata\",\"variables\":[{\"id\":\"a\",\"name\":\"A\","
+              "\"measureId\":null,\"color\":\"#fff\"}]}");
     EXPECT_EQ(channel->attempts()[1], "{\"event\":\"stopped\"}");
 }
 
@@ -151,7 +151,8 @@ TEST_F(StreamTaskTest, ASourceThatRefusesToStartGetsAnErrorAndNoStop) {
     auto task = start(channel);
     ASSERT_TRUE(wait_until([&] { return task.is_finished(); }));
     EXPECT_EQ(channel->kinds(), (std::vector<std::string>{"metadata", "error"}));
-    EXPECT_EQ(channel->attempts()[1], "{\"event\":\"error\",\"message\":\"IO error: Connection refused (os error 111)\"}");
+    EXPECT_EQ(channel->attempts()[1],
+              "{\"event\":\"error\",\"message\":\"IO error: Connection refused (os error 111)\"}");
     EXPECT_EQ(source.stops, 0);
     EXPECT_EQ(source.polls, 0u);
 }
@@ -166,8 +167,9 @@ TEST_F(StreamTaskTest, AStopEndsTheStreamWithStoppedAndNothingAfter) {
     EXPECT_EQ(kinds.front(), "metadata");
     EXPECT_EQ(kinds.back(), "stopped");
     for (std::size_t i = 1; i + 1 < kinds.size(); ++i) EXPECT_EQ(kinds[i], "batch");
-    EXPECT_EQ(channel->attempts()[1], "{\"event\":\"batch\",\"timestamp\":1,\"samples\":[{\"variableId\":\"a\","
-                                      "\"value\":1.0}]}");
+    EXPECT_EQ(channel->attempts()[1],
+              "{\"event\":\"batch\",\"timestamp\":1,\"samples\":[{\"variableId\":\"a\","
+              "\"value\":1.0}]}");
     EXPECT_EQ(source.stops, 1);
 }
 
@@ -209,8 +211,8 @@ TEST_F(StreamTaskTest, APollLongerThanThePeriodIsFollowedAtOnceAndThenAFullPerio
     ASSERT_TRUE(wait_until([&] { return task.is_finished(); }));
     auto starts = source.poll_starts();
     auto ends = source.poll_ends();
-    EXPECT_LT(starts[2] - ends[1], 100ms);   // the overdue tick comes at once
-    EXPECT_GE(starts[3] - starts[2], 190ms); // and then no burst of catch-up ticks
+    EXPECT_LT(starts[2] - ends[1], 100ms);    // the overdue tick comes at once
+    EXPECT_GE(starts[3] - starts[2], 190ms);  // and then no burst of catch-up ticks
 }
 
 TEST(StreamPeriodTest, IsTheSelectedKindsRateWithin20To60000Ms) {
@@ -219,9 +221,9 @@ TEST(StreamPeriodTest, IsTheSelectedKindsRateWithin20To60000Ms) {
         std::uint64_t rate_ms;
         std::chrono::milliseconds period;
     } const cases[] = {
-        {SourceKind::Sim, 0, 20ms},         {SourceKind::Sim, 19, 20ms},        {SourceKind::Sim, 20, 20ms},
-        {SourceKind::Sim, 60000, 60000ms},  {SourceKind::Sim, 60001, 60000ms}, {SourceKind::Sim, UINT64_MAX, 60000ms},
-        {SourceKind::Tcp, 250, 250ms},      {SourceKind::S7, 300, 300ms},      {SourceKind::OpcUa, 5, 20ms},
+        {SourceKind::Sim, 0, 20ms},        {SourceKind::Sim, 19, 20ms},       {SourceKind::Sim, 20, 20ms},
+        {SourceKind::Sim, 60000, 60000ms}, {SourceKind::Sim, 60001, 60000ms}, {SourceKind::Sim, UINT64_MAX, 60000ms},
+        {SourceKind::Tcp, 250, 250ms},     {SourceKind::S7, 300, 300ms},      {SourceKind::OpcUa, 5, 20ms},
     };
     for (const auto& c : cases) {
         SourceConfig source;

@@ -18,7 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TcpVariableSpec tcp_signal(std::string id, std::string path) { return {id, id, std::nullopt, "#38bdf8", std::move(path)}; }
+TcpVariableSpec tcp_signal(std::string id, std::string path) {
+    return {id, id, std::nullopt, "#38bdf8", std::move(path)};
+}
 
 TcpConfig device_config(std::uint16_t port, std::vector<TcpVariableSpec> signals) {
     TcpConfig config;
@@ -44,7 +46,8 @@ struct Connected {
     TelegramDevice device;
     TcpSource source;
 
-    explicit Connected(std::vector<TcpVariableSpec> signals) : source(device_config(device.port(), std::move(signals))) {
+    explicit Connected(std::vector<TcpVariableSpec> signals)
+        : source(device_config(device.port(), std::move(signals))) {
         const auto started = rt.block_on(source.start());
         EXPECT_TRUE(started.ok()) << started.error().display();
         device.accept();
@@ -69,7 +72,9 @@ TEST(TcpSource, TelegramsGiveTheLatestValueOfEachSignal) {
         // Two telegrams in one read: one batch with the later values.
         {"{\"motor\":{\"speed\":1}}\n{\"motor\":{\"speed\":2},\"on\":false}\n", {{"speed", 2.0}, {"on", 0.0}}, true},
         // Unparsable lines, an invalid UTF-8 byte in a string, a path that finds nothing.
-        {"\n   \n1 2\n{\"x\":1e400}\n{\"motor\":{\"speed\":\"\xff\"}}\n{\"other\":1}\n", {{"speed", 2.0}, {"on", 0.0}}, false},
+        {"\n   \n1 2\n{\"x\":1e400}\n{\"motor\":{\"speed\":\"\xff\"}}\n{\"other\":1}\n",
+         {{"speed", 2.0}, {"on", 0.0}},
+         false},
         {"{\"motor\":{\"speed\":\"12.5\"},\"on\":null}\n", {{"speed", 2.0}, {"on", 0.0}}, false},
     };
     Connected c({tcp_signal("speed", "motor.speed"), tcp_signal("on", "on")});
@@ -87,7 +92,8 @@ TEST(TcpSource, TelegramsGiveTheLatestValueOfEachSignal) {
 }
 
 TEST(TcpSource, SignalWithoutValueIsLeftOutAndSharedIdsShareOneValue) {
-    Connected c({tcp_signal("a", "a"), tcp_signal("never", "missing"), tcp_signal("twin", "x"), tcp_signal("twin", "y")});
+    Connected c(
+        {tcp_signal("a", "a"), tcp_signal("never", "missing"), tcp_signal("twin", "x"), tcp_signal("twin", "y")});
     c.device.send("{\"a\":1,\"x\":5}\n");
     EXPECT_EQ(values_of(c.poll()), (Values{{"a", 1.0}, {"twin", 5.0}, {"twin", 5.0}}));
     c.device.send("{\"x\":6,\"y\":7}\n");
@@ -166,7 +172,8 @@ TEST(TcpSource, ConnectErrorsNameTheCause) {
     const Case cases[] = {
         {"", 9000, 1000, "unresolvable host '': Name or service not known"},
         {"127.0.0.1", full.port(), 0, "connect to 127.0.0.1:" + std::to_string(full.port()) + " timed out after 0 ms"},
-        {"127.0.0.1", full.port(), 50, "connect to 127.0.0.1:" + std::to_string(full.port()) + " timed out after 50 ms"},
+        {"127.0.0.1", full.port(), 50,
+         "connect to 127.0.0.1:" + std::to_string(full.port()) + " timed out after 50 ms"},
     };
     for (const auto& c : cases) {
         TcpConfig config = device_config(c.port, {tcp_signal("a", "a")});
@@ -188,7 +195,9 @@ TEST(TcpSource, HostLiteralsAndNamesConnect) {
         std::string host;
         std::uint16_t port;
     };
-    const Case cases[] = {{"127.0.0.1", v4.port()}, {"localhost", v4.port()}, {"[::1]", v6.local_endpoint().port()},
+    const Case cases[] = {{"127.0.0.1", v4.port()},
+                          {"localhost", v4.port()},
+                          {"[::1]", v6.local_endpoint().port()},
                           {"::1", v6.local_endpoint().port()}};
     for (const auto& c : cases) {
         TcpConfig config = device_config(c.port, {});
@@ -238,7 +247,8 @@ TEST(TcpSource, AbandonedPollsAroundArrivingDataLoseNothing) {
     // poll would leave its signal without a value for good.
     constexpr int telegrams = 200;
     std::vector<TcpVariableSpec> signals;
-    for (int k = 1; k <= telegrams; ++k) signals.push_back(tcp_signal("s" + std::to_string(k), "k" + std::to_string(k)));
+    for (int k = 1; k <= telegrams; ++k)
+        signals.push_back(tcp_signal("s" + std::to_string(k), "k" + std::to_string(k)));
     Connected c(signals);
     std::thread writer([&] {
         for (int k = 1; k <= telegrams; ++k) {

@@ -85,7 +85,8 @@ TEST(TelegramCapture, EndsAtTheLineLimitOrWhenTheCallbackRefuses) {
         std::size_t accept;
         std::size_t delivered;
     };
-    const Case cases[] = {{1000, static_cast<std::size_t>(-1), 1000}, {0, static_cast<std::size_t>(-1), 1}, {1000, 2, 2}};
+    const Case cases[] = {
+        {1000, static_cast<std::size_t>(-1), 1000}, {0, static_cast<std::size_t>(-1), 1}, {1000, 2, 2}};
     std::string burst;
     for (int i = 0; i < 1500; ++i) burst += "{\"n\":" + std::to_string(i) + "}\n";
     for (const auto& k : cases) {
@@ -130,8 +131,7 @@ TEST(TelegramCapture, DataWaitingAtTheDeadlineIsStillTaken) {
         }
         return collect(std::move(line));
     };
-    const auto ended =
-        c.rt.block_on(capture_telegrams("127.0.0.1", c.device.port(), 2000, 1000, c.window_ms, slow));
+    const auto ended = c.rt.block_on(capture_telegrams("127.0.0.1", c.device.port(), 2000, 1000, c.window_ms, slow));
     if (device.joinable()) device.join();
     EXPECT_TRUE(ended.ok());
     EXPECT_EQ(c.collector.texts(), (std::vector<std::string>{"first", "second"}));

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
-#include <gtest/gtest.h>
 
 class TelegramDevice {
 public:

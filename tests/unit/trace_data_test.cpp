@@ -26,8 +26,23 @@ TraceData sample_recording() {
 }
 
 TraceFile sample_trace_file() {
-    return TraceFile{1, "Trace 1", 1'700'000'001'000,
-                     {{"v", "V", "temp", Area::PerRow, "\xC2\xB0" "C", "temperature", "#38bdf8", true, {}, {}, 3, 80.0, {}}},
+    return TraceFile{1,
+                     "Trace 1",
+                     1'700'000'001'000,
+                     {{"v",
+                       "V",
+                       "temp",
+                       Area::PerRow,
+                       "\xC2\xB0"
+                       "C",
+                       "temperature",
+                       "#38bdf8",
+                       true,
+                       {},
+                       {},
+                       3,
+                       80.0,
+                       {}}},
                      sample_recording()};
 }
 
@@ -67,7 +82,8 @@ TEST(TraceDataJson, RefusesMalformedRecordings) {
         {R"({"buffers":{"k":[[1,null]]}})", "invalid type: null, expected f64"},
         {R"({"buffers":{"k":[[1,"2"]]}})", "invalid type: string \"2\", expected f64"},
         {R"({"buffers":[]})", "invalid type: sequence, expected a map"},
-        {R"({"lastTs":9223372036854775808,"buffers":{}})", "invalid value: integer `9223372036854775808`, expected i64"},
+        {R"({"lastTs":9223372036854775808,"buffers":{}})",
+         "invalid value: integer `9223372036854775808`, expected i64"},
     };
     for (const Case& c : cases) expect_error<TraceData>(c.text, c.message);
 
@@ -86,8 +102,7 @@ TEST(TraceDataJson, NonFiniteValuesAreWrittenAsNullAndRefusedOnRead) {
 TEST(TraceFileJson, VersionIsAnyU32AndEveryKeyIsRequired) {
     const std::string body = R"("name":"T","exportedAt":5,"variables":[],"data":{"buffers":{}}})";
     for (const char* version : {"0", "1", "2", "4294967295"})
-        EXPECT_EQ(read<TraceFile>(std::string(R"({"version":)") + version + "," + body).version,
-                  std::stoul(version));
+        EXPECT_EQ(read<TraceFile>(std::string(R"({"version":)") + version + "," + body).version, std::stoul(version));
     expect_error<TraceFile>(R"({"version":-1,)" + body, "invalid value: integer `-1`, expected u32");
     expect_error<TraceFile>("{" + body, "missing field `version`");
     expect_error<TraceFile>(R"({"version":1,"name":"T","exportedAt":5,"variables":[]})", "missing field `data`");

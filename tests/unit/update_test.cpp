@@ -154,8 +154,10 @@ TEST(ReleaseFeed, FailuresAreCarriedAsTexts) {
         {"object", "release feed is not valid JSON: invalid type: map, expected a sequence at line 1 column "},
         {"list " + write_feed(dir, "dup.json", R"([{"tag_name": "1.0.0", "draft": false, "draft": true}])"),
          "release feed is not valid JSON: duplicate field `draft` at line 1 column"},
-        {"list " + write_feed(dir, "null-assets.json",
-                              R"([{"tag_name": "1.0.0", "draft": false, "prerelease": false, "html_url": "u", "assets": null}])"),
+        {"list " +
+             write_feed(
+                 dir, "null-assets.json",
+                 R"([{"tag_name": "1.0.0", "draft": false, "prerelease": false, "html_url": "u", "assets": null}])"),
          "release feed is not valid JSON: invalid type: null, expected a sequence"},
         {"list " + write_feed(dir, "huge.json", "[" + std::string(9 * 1024 * 1024, ' ') + "]"),
          "release feed is not valid JSON: response body exceeds 8 MiB"},

@@ -13,7 +13,8 @@ TEST(Utf8, RepairReplacesEachBrokenPieceOnce) {
     };
     const std::string fffd = "\xEF\xBF\xBD";
     const std::vector<Case> cases = {
-        {"valid text is kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"valid text is kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"a kept replacement character stays one", fffd, fffd},
         {"lone continuation byte", "a\x80z", "a" + fffd + "z"},
         {"truncated sequence at the end", "a\xE2\x82", "a" + fffd},
@@ -35,9 +36,12 @@ TEST(Utf8, TrimRemovesUnicodeWhiteSpaceOnly) {
     const std::vector<Case> cases = {
         {"  a b  ", "a b"},
         {"\t\n\r\v\fx\x0D", "x"},
-        {"\xC2\xA0x\xE3\x80\x80", "x"},                    // no-break space, ideographic space
+        {"\xC2\xA0x\xE3\x80\x80", "x"},                              // no-break space, ideographic space
         {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // zero-width space is not white space
-        {"\xC2\xB0" "C", "\xC2\xB0" "C"},
+        {"\xC2\xB0"
+         "C",
+         "\xC2\xB0"
+         "C"},
         {"   ", ""},
         {"", ""},
         {"  Pressure\t\n", "Pressure"},
@@ -61,7 +65,10 @@ TEST(Utf8, IsValidRejectsEveryIllFormedSequence) {
     };
     const std::vector<Case> cases = {
         {"ASCII", "Flow 42", true},
-        {"two to four bytes", "\xC2\xB0" "C \xE2\x82\xAC \xF0\x9F\x94\xA5", true},
+        {"two to four bytes",
+         "\xC2\xB0"
+         "C \xE2\x82\xAC \xF0\x9F\x94\xA5",
+         true},
         {"highest scalar value", "\xF4\x8F\xBF\xBF", true},
         {"overlong slash", "\xC0\xAF", false},
         {"overlong three bytes", "\xE0\x80\xAF", false},

@@ -11,8 +11,10 @@ constexpr std::string_view kLower = "6f9619ff-8b86-d011-b42d-00cf4fc964ff";
 
 TEST(Uuid, AcceptedTextForms) {
     const std::string_view forms[] = {
-        "6f9619ff-8b86-d011-b42d-00cf4fc964ff",          "6F9619FF-8B86-D011-B42D-00CF4FC964FF",
-        "6f9619ff8b86d011b42d00cf4fc964ff",              "{6f9619ff-8b86-d011-b42d-00cf4fc964ff}",
+        "6f9619ff-8b86-d011-b42d-00cf4fc964ff",
+        "6F9619FF-8B86-D011-B42D-00CF4FC964FF",
+        "6f9619ff8b86d011b42d00cf4fc964ff",
+        "{6f9619ff-8b86-d011-b42d-00cf4fc964ff}",
         "urn:uuid:6F9619FF-8b86-d011-b42d-00cf4fc964ff",
     };
     for (const auto form : forms) {
@@ -41,7 +43,8 @@ TEST(Uuid, RejectionReasons) {
         {"{6f9619ff-8b86-d011-b42d-00cf4fc964ff",
          "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `{` at 1"},
         {"6f9619ff-8b86-d011-b42d-00cf4fc964\xc3\xa9",
-         "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `\xc3\xa9` at 35"},
+         "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `\xc3\xa9` at "
+         "35"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Uuid::parse(c.text).has_value()) << c.text;

@@ -71,7 +71,8 @@ public:
         } else if constexpr (json::is_text_map_v<T>) {
             return json::Object{{"map", type_of<typename T::mapped_type>()}};
         } else if constexpr (json::is_pair_v<T>) {
-            return json::Object{{"tuple", json::Array{type_of<typename T::first_type>(), type_of<typename T::second_type>()}}};
+            return json::Object{
+                {"tuple", json::Array{type_of<typename T::first_type>(), type_of<typename T::second_type>()}}};
         } else {
             static_assert(json::dependent_false_v<T>, "this type has no JSON form");
         }
@@ -111,8 +112,10 @@ private:
             (variants.emplace_back(std::string(schema.tags[Is]),
                                    type_of<std::variant_alternative_t<Is, V>>().find("record")->as_string()),
              ...);
-        }(std::make_index_sequence<N>{});
-        records_.set(schema.name, json::Object{{"tag", json::Value(schema.tag_key)}, {"variants", std::move(variants)}});
+        }
+        (std::make_index_sequence<N>{});
+        records_.set(schema.name,
+                     json::Object{{"tag", json::Value(schema.tag_key)}, {"variants", std::move(variants)}});
     }
 
     json::Value records_ = json::Object{};

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -93,8 +93,7 @@ public:
     void wake_if_asked() {
         if (!asked_) return;
         const char byte = 1;
-        while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
-        }
+        while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {}
     }
     int wake_fd() const { return wake_[0]; }
 

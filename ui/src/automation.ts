@@ -14,6 +14,17 @@ import { streamControl } from "./stream/streamControl";
 export function exposeToAutomation(): void {
   if (!navigator.webdriver) return;
   Object.assign(window, {
-    __korvanqx: { commandApi, recordingApi, useProjects, useSessions, useSettings, useStreamLog, streamControl, saveSnapshot, snapshotTrace, echarts },
+    __korvanqx: {
+      commandApi,
+      recordingApi,
+      useProjects,
+      useSessions,
+      useSettings,
+      useStreamLog,
+      streamControl,
+      saveSnapshot,
+      snapshotTrace,
+      echarts,
+    },
   });
 }

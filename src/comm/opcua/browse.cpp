@@ -68,8 +68,8 @@ asio::awaitable<Result<std::vector<ReferenceDescription>>> browse_level(opcua::S
         std::vector<opcua::ByteString> points{results.back().continuation_point};
         auto next = co_await session.browse_next(false, std::move(points));
         if (!next) co_return AppError::other("opc ua browse next: " + next.error().text());
-        const bool any_reference = std::any_of(next->begin(), next->end(),
-                                               [](const BrowseResult& page) { return !page.references.empty(); });
+        const bool any_reference =
+            std::any_of(next->begin(), next->end(), [](const BrowseResult& page) { return !page.references.empty(); });
         if (!any_reference) break;
         for (auto& page : *next) results.push_back(std::move(page));
     }
@@ -82,8 +82,8 @@ asio::awaitable<Result<std::vector<ReferenceDescription>>> browse_level(opcua::S
             if (reference.is_forward) collected.push_back(std::move(reference));
         }
     }
-    const bool tolerated = remembered && (remembered->value == bad_not_writable ||
-                                          remembered->value == bad_continuation_point_invalid);
+    const bool tolerated =
+        remembered && (remembered->value == bad_not_writable || remembered->value == bad_continuation_point_invalid);
     if (collected.empty() && remembered && remembered->is_bad() && !tolerated) {
         co_return AppError::other("opc ua browse of " + opcua::to_string(node) +
                                   " failed: " + opcua::status_name(*remembered));
@@ -133,22 +133,24 @@ asio::awaitable<std::map<std::string, std::string>> data_types(opcua::Session& s
 
 std::string node_class_name(std::int32_t node_class) {
     switch (node_class) {
-        case 1: return "Object";
-        case 2: return "Variable";
-        case 4: return "Method";
-        case 8: return "ObjectType";
-        case 16: return "VariableType";
-        case 32: return "ReferenceType";
-        case 64: return "DataType";
-        case 128: return "View";
-        default: return "Unspecified";
+    case 1: return "Object";
+    case 2: return "Variable";
+    case 4: return "Method";
+    case 8: return "ObjectType";
+    case 16: return "VariableType";
+    case 32: return "ReferenceType";
+    case 64: return "DataType";
+    case 128: return "View";
+    default: return "Unspecified";
     }
 }
 
-OpcUaNodeInfo node_info(const ReferenceDescription& child, bool children, const std::map<std::string, std::string>& types) {
+OpcUaNodeInfo node_info(const ReferenceDescription& child, bool children,
+                        const std::map<std::string, std::string>& types) {
     OpcUaNodeInfo info;
     info.node_id = opcua::to_string(child.node_id.node_id);
-    info.browse_name = std::to_string(child.browse_name.namespace_index) + ":" + child.browse_name.name.value_or("[null]");
+    info.browse_name =
+        std::to_string(child.browse_name.namespace_index) + ":" + child.browse_name.name.value_or("[null]");
     info.display_name = child.display_name.text.value_or("[null]");
     info.node_class = node_class_name(child.node_class);
     if (auto type = types.find(info.node_id); type != types.end()) info.data_type = type->second;
@@ -176,8 +178,8 @@ struct BrowseOutcome {
 };
 
 asio::awaitable<Result<std::vector<OpcUaNodeInfo>>> connect_and_browse(std::string endpoint, opcua::NodeId parent,
-                                                                        std::optional<std::filesystem::path> cert_dir,
-                                                                        runtime::CancellationToken abandoned) {
+                                                                       std::optional<std::filesystem::path> cert_dir,
+                                                                       runtime::CancellationToken abandoned) {
     auto connection = co_await connect(endpoint, std::move(cert_dir));
     if (!connection) co_return connection.error();
     Result<std::vector<OpcUaNodeInfo>> infos = AppError::other("opc ua browse abandoned");
@@ -188,9 +190,11 @@ asio::awaitable<Result<std::vector<OpcUaNodeInfo>>> connect_and_browse(std::stri
 
 // Runs as a task of its own, so the time limit never waits for a connection attempt to notice
 // that nobody waits for it any more.
-asio::awaitable<void> run_browse(std::string endpoint, opcua::NodeId parent, std::optional<std::filesystem::path> cert_dir,
+asio::awaitable<void> run_browse(std::string endpoint, opcua::NodeId parent,
+                                 std::optional<std::filesystem::path> cert_dir,
                                  std::shared_ptr<BrowseOutcome> outcome) {
-    auto infos = co_await connect_and_browse(std::move(endpoint), std::move(parent), std::move(cert_dir), outcome->abandoned);
+    auto infos =
+        co_await connect_and_browse(std::move(endpoint), std::move(parent), std::move(cert_dir), outcome->abandoned);
     std::lock_guard lock(outcome->mutex);
     outcome->result = std::move(infos);
     outcome->done.cancel();

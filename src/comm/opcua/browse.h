@@ -14,10 +14,10 @@
 
 // One child of a browsed node.
 struct OpcUaNodeInfo {
-    std::string node_id;        // text notation, without "ns=0;"
-    std::string browse_name;    // "{namespace}:{name}", "[null]" for a null name
-    std::string display_name;   // the text, "[null]" for a null text
-    std::string node_class;     // "Object", "Variable", …
+    std::string node_id;                   // text notation, without "ns=0;"
+    std::string browse_name;               // "{namespace}:{name}", "[null]" for a null name
+    std::string display_name;              // the text, "[null]" for a null text
+    std::string node_class;                // "Object", "Variable", …
     std::optional<std::string> data_type;  // Variables only
     bool has_children = false;
     bool operator==(const OpcUaNodeInfo&) const = default;

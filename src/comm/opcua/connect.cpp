@@ -15,7 +15,8 @@ asio::awaitable<Result<OpcUaConnection>> connect(std::string url, std::optional<
     if (!endpoint) co_return AppError::other("opc ua connect to " + url + ": " + endpoint.error().text());
 
     auto [session, event_loop] = co_await client->start_session(url, *endpoint);
-    if (!co_await session->wait_connected()) co_return AppError::other("opc ua session with " + url + " did not connect");
+    if (!co_await session->wait_connected())
+        co_return AppError::other("opc ua session with " + url + " did not connect");
     co_return OpcUaConnection{std::move(session), std::move(event_loop)};
 }
 

@@ -59,7 +59,8 @@ Result<void> check_offsets(const std::vector<S7VariableSpec>& signals) {
 
 std::chrono::milliseconds socket_timeout(std::uint64_t timeout_ms) {
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::chrono::milliseconds::rep>::max());
-    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(std::clamp<std::uint64_t>(timeout_ms, 1, largest)));
+    return std::chrono::milliseconds(
+        static_cast<std::chrono::milliseconds::rep>(std::clamp<std::uint64_t>(timeout_ms, 1, largest)));
 }
 
 std::optional<runtime::Clock::duration> read_cycle_limit(std::size_t signals, std::uint64_t timeout_ms) {
@@ -70,7 +71,8 @@ std::optional<runtime::Clock::duration> read_cycle_limit(std::size_t signals, st
         return std::nullopt;
     }
     // The limit must fit the clock's duration and leave a time point after now.
-    constexpr auto ticks_per_ms = std::chrono::duration_cast<runtime::Clock::duration>(std::chrono::milliseconds(1)).count();
+    constexpr auto ticks_per_ms =
+        std::chrono::duration_cast<runtime::Clock::duration>(std::chrono::milliseconds(1)).count();
     const auto room = runtime::Clock::time_point::max() - runtime::Clock::now();
     if (limit_ms > static_cast<std::uint64_t>(room.count() / ticks_per_ms)) return std::nullopt;
     return std::chrono::duration_cast<runtime::Clock::duration>(

@@ -64,7 +64,8 @@ Result<void> check_signals(const SimConfig& config) {
     std::set<std::string> ids;
     for (const auto& signal : config.variables) {
         // The state is kept per id: two signals with one id would share it.
-        if (!ids.insert(signal.id).second) return AppError::other(signal_problem(signal.id, "the id is used more than once"));
+        if (!ids.insert(signal.id).second)
+            return AppError::other(signal_problem(signal.id, "the id is used more than once"));
         if (auto problem = parameter_problem(signal.pattern); !problem.empty())
             return AppError::other(signal_problem(signal.id, problem));
     }
@@ -72,25 +73,24 @@ Result<void> check_signals(const SimConfig& config) {
 }
 
 void SignalStates::initialise(const SimVariableSpec& signal, ChaChaRng& rng) {
-    std::visit(Overloaded{
-                   [&](const RandomWalkPattern& walk) {
-                       walks_[signal.id] = unit53(rng) * (walk.max - walk.min) + walk.min;
-                   },
-                   [&](const StepPattern& step) {
-                       Switching state;
-                       state.level = uniform_index(rng, step.levels.size());
-                       state.next_switch = uniform_real(rng, step.min_interval, step.max_interval);
-                       steps_[signal.id] = state;
-                   },
-                   [&](const BooleanPattern& boolean) {
-                       Switching state;
-                       state.next_switch = uniform_real(rng, boolean.min_interval, boolean.max_interval);
-                       state.on = coin(rng);
-                       booleans_[signal.id] = state;
-                   },
-                   [](const auto&) {},
-               },
-               signal.pattern);
+    std::visit(
+        Overloaded{
+            [&](const RandomWalkPattern& walk) { walks_[signal.id] = unit53(rng) * (walk.max - walk.min) + walk.min; },
+            [&](const StepPattern& step) {
+                Switching state;
+                state.level = uniform_index(rng, step.levels.size());
+                state.next_switch = uniform_real(rng, step.min_interval, step.max_interval);
+                steps_[signal.id] = state;
+            },
+            [&](const BooleanPattern& boolean) {
+                Switching state;
+                state.next_switch = uniform_real(rng, boolean.min_interval, boolean.max_interval);
+                state.on = coin(rng);
+                booleans_[signal.id] = state;
+            },
+            [](const auto&) {},
+        },
+        signal.pattern);
 }
 
 double SignalStates::value(const std::string& id, const Pattern& pattern, double t, double dt, ChaChaRng& rng) {
@@ -103,7 +103,8 @@ double SignalStates::value(const std::string& id, const Pattern& pattern, double
             },
             [&](const RandomWalkPattern& walk) {
                 double& current = walks_[id];
-                const double moved = current + std::sqrt(std::fmax(dt, 0.000001)) * walk.volatility * standard_normal(rng);
+                const double moved =
+                    current + std::sqrt(std::fmax(dt, 0.000001)) * walk.volatility * standard_normal(rng);
                 // fmax/fmin drop a NaN step instead of spreading it.
                 current = std::fmin(walk.max, std::fmax(walk.min, moved));
                 return current;

@@ -91,7 +91,8 @@ asio::awaitable<Result<tcp::socket>> connect(std::string host, std::uint16_t por
     if (!endpoint) co_return std::move(endpoint).error();
 
     tcp::socket socket(co_await asio::this_coro::executor);
-    auto attempt = co_await runtime::with_timeout(connect_limit(timeout_ms), socket.async_connect(*endpoint, as_result));
+    auto attempt =
+        co_await runtime::with_timeout(connect_limit(timeout_ms), socket.async_connect(*endpoint, as_result));
     if (!attempt)
         co_return AppError::other("connect to " + endpoint_text(*endpoint) + " timed out after " +
                                   std::to_string(timeout_ms) + " ms");
@@ -111,7 +112,8 @@ asio::awaitable<std::error_code> wait_readable(tcp::socket& socket) {
 ReadOutcome read_waiting(tcp::socket& socket, std::span<char> into) {
     std::error_code error;
     const std::size_t size = socket.read_some(asio::buffer(into.data(), into.size()), error);
-    if (error == asio::error::would_block || error == asio::error::try_again) return {ReadOutcome::Kind::NothingWaiting, 0, {}};
+    if (error == asio::error::would_block || error == asio::error::try_again)
+        return {ReadOutcome::Kind::NothingWaiting, 0, {}};
     if (error == asio::error::eof) return {ReadOutcome::Kind::Closed, 0, {}};
     if (error) return {ReadOutcome::Kind::Failed, 0, error};
     return {ReadOutcome::Kind::Bytes, size, {}};

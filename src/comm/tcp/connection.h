@@ -25,8 +25,8 @@ asio::awaitable<std::error_code> wait_readable(asio::ip::tcp::socket& socket);
 
 struct ReadOutcome {
     enum class Kind { Bytes, NothingWaiting, Closed, Failed } kind;
-    std::size_t size = 0;    // Bytes: how many were read into the buffer
-    std::error_code error;   // Failed: why
+    std::size_t size = 0;   // Bytes: how many were read into the buffer
+    std::error_code error;  // Failed: why
 };
 
 // One read of what is waiting, without blocking.

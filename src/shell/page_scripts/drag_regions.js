@@ -3,13 +3,13 @@
 (() => {
   const call = (op) => window.webkit.messageHandlers.kqx.postMessage({ op, args: {} }).catch(() => {});
   document.addEventListener(
-    'mousedown',
+    "mousedown",
     (event) => {
       const target = event.target;
       if (event.button !== 0 || !(target instanceof Element)) return;
-      if (!target.hasAttribute('data-drag-region') || target.closest('button')) return;
+      if (!target.hasAttribute("data-drag-region") || target.closest("button")) return;
       event.preventDefault();
-      call(event.detail === 2 ? 'window|internal_toggle_maximize' : 'window|start_dragging');
+      call(event.detail === 2 ? "window|internal_toggle_maximize" : "window|start_dragging");
     },
     true,
   );

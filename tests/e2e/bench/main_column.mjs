@@ -18,11 +18,24 @@ const valueAt = (k, i) => (k === 0 ? (Math.floor((i * 1200) / points) % 2) * 10 
 function layDownRecording(dirs, projectId, traceId) {
   mkdirSync(path.join(dirs.dataDir, "trace-data"), { recursive: true });
   const variables = keys.map((key, k) => ({
-    id: `v${k}`, name: `Signal ${k}`, alias: key, area: "overview", color: "#38bdf8", visible: true,
+    id: `v${k}`,
+    name: `Signal ${k}`,
+    alias: key,
+    area: "overview",
+    color: "#38bdf8",
+    visible: true,
   }));
-  const project = { id: projectId, name: "Bench", traces: [{ id: traceId, name: "Recorded", source: { kind: "sim" }, variables }], createdAt: start, updatedAt: start };
+  const project = {
+    id: projectId,
+    name: "Bench",
+    traces: [{ id: traceId, name: "Recorded", source: { kind: "sim" }, variables }],
+    createdAt: start,
+    updatedAt: start,
+  };
   writeFileSync(path.join(dirs.dataDir, `${projectId}.json`), JSON.stringify(project));
-  const buffers = Object.fromEntries(keys.map((key, k) => [key, Array.from({ length: points }, (_, i) => [start + i * 20, valueAt(k, i)])]));
+  const buffers = Object.fromEntries(
+    keys.map((key, k) => [key, Array.from({ length: points }, (_, i) => [start + i * 20, valueAt(k, i)])]),
+  );
   const data = { lastTs: start + (points - 1) * 20, refA: null, refB: null, buffers };
   writeFileSync(path.join(dirs.dataDir, "trace-data", `${traceId}.json`), JSON.stringify(data));
 }
@@ -70,7 +83,11 @@ const armClickProbe = (app, answered, { find = false } = {}) =>
   );
 const probeResult = (app, { find = false } = {}) =>
   waitFor("the click's answer on screen", () =>
-    inPage(app, `const p = window.__probe; return p.painted !== null && (!args[0] || (p.chart !== null && p.allRows !== null)) && p;`, find),
+    inPage(
+      app,
+      `const p = window.__probe; return p.painted !== null && (!args[0] || (p.chart !== null && p.allRows !== null)) && p;`,
+      find,
+    ),
   );
 const after = (probe, key) => `${(probe[key] - probe.pressed).toFixed(0)} ms`;
 
@@ -80,7 +97,13 @@ const app = await launch({ prepare: (dirs) => layDownRecording(dirs, projectId, 
 try {
   await waitFor(
     "the restored recording",
-    () => inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.buffers.signal_0?.length === args[1];`, traceId, points),
+    () =>
+      inPage(
+        app,
+        `return kqx.useSessions.getState().sessions[args[0]]?.buffers.signal_0?.length === args[1];`,
+        traceId,
+        points,
+      ),
     60000,
   );
   await new Promise((resolve) => setTimeout(resolve, 500));
@@ -96,7 +119,11 @@ try {
   await armClickProbe(app, `kqx.useSessions.getState().sessions[window.__traceId]?.find != null`, { find: true });
   await click(app, buttonWithText("Find"));
   const found = await probeResult(app, { find: true });
-  const result = await inPage(app, `const f = kqx.useSessions.getState().sessions[args[0]].find; return { total: f.total, rows: document.querySelectorAll("[data-testid=find-results] button").length };`, traceId);
+  const result = await inPage(
+    app,
+    `const f = kqx.useSessions.getState().sessions[args[0]].find; return { total: f.total, rows: document.querySelectorAll("[data-testid=find-results] button").length };`,
+    traceId,
+  );
 
   console.log(
     `restored recording 8 x 100,000 points: measure click (from the press) answered after ${after(measure, "answered")}, ` +

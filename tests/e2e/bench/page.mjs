@@ -83,7 +83,9 @@ const plainCanvasFrames = (app) =>
 export async function streamingFigures(app, { plainCanvas = false } = {}) {
   const { traceId } = await createSimProject(app, { name: "Bench stream", rateMs: 20, extraSignals: 1 });
   await startCurrentTrace(app);
-  await waitFor("the stream", () => inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.lastTs != null;`, traceId));
+  await waitFor("the stream", () =>
+    inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.lastTs != null;`, traceId),
+  );
   // Measured once the 60 s window is full, as it is for a stream that runs on.
   await new Promise((resolve) => setTimeout(resolve, 62000));
   await (plainCanvas ? plainCanvasFrames(app) : installRedrawProbe(app));
@@ -148,11 +150,17 @@ export async function restoreFigures(app) {
   );
   const start = 1_700_000_000_000;
   const buffers = Object.fromEntries(
-    keys.map((key, k) => [key, Array.from({ length: 100_000 }, (_, i) => [start + i * 20, Math.sin(i / 500 + k) * 10 + k * 25])]),
+    keys.map((key, k) => [
+      key,
+      Array.from({ length: 100_000 }, (_, i) => [start + i * 20, Math.sin(i / 500 + k) * 10 + k * 25]),
+    ]),
   );
   const dir = path.join(app.dirs.dataDir, "trace-data");
   mkdirSync(dir, { recursive: true });
-  writeFileSync(path.join(dir, `${traceId}.json`), JSON.stringify({ lastTs: start + 99_999 * 20, refA: null, refB: null, buffers }));
+  writeFileSync(
+    path.join(dir, `${traceId}.json`),
+    JSON.stringify({ lastTs: start + 99_999 * 20, refA: null, refB: null, buffers }),
+  );
 
   await installRedrawProbe(app);
   const restore = await inPage(
@@ -211,7 +219,11 @@ export async function restoreFigures(app) {
     traceId,
   );
 
-  await inPage(app, `kqx.useSessions.getState().setMeasureMode(args[0], true); await new Promise((r) => setTimeout(r, 300));`, traceId);
+  await inPage(
+    app,
+    `kqx.useSessions.getState().setMeasureMode(args[0], true); await new Promise((r) => setTimeout(r, 300));`,
+    traceId,
+  );
   await inPage(
     app,
     `const traceId = args[0];
@@ -237,7 +249,12 @@ export async function restoreFigures(app) {
   const probe = await waitFor("the measure click", () =>
     inPage(app, `const p = window.__clickProbe; return p.shown !== null && p;`),
   );
-  return { ...restore, clickMs: probe.shown - probe.down, clickPlacedMs: probe.placed - probe.down, clickRedrawnMs: probe.redrawn - probe.down };
+  return {
+    ...restore,
+    clickMs: probe.shown - probe.down,
+    clickPlacedMs: probe.placed - probe.down,
+    clickRedrawnMs: probe.redrawn - probe.down,
+  };
 }
 
 // Run directly, it prints its figures; the benchmark of all recording goals imports its parts.

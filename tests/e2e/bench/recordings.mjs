@@ -67,7 +67,9 @@ const fillRecording = (app, traceId) =>
 async function autosaveFigures(app, watchdogFile) {
   const { traceId } = await createSimProject(app, { name: "Bench autosave", rateMs: 20, extraSignals: 1 });
   await startCurrentTrace(app);
-  await waitFor("the stream", () => inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.lastTs != null;`, traceId));
+  await waitFor("the stream", () =>
+    inPage(app, `return kqx.useSessions.getState().sessions[args[0]]?.lastTs != null;`, traceId),
+  );
   // A stream that reached the cap has had its earlier saves; the first whole one stands for them.
   const wholeSaveMs = await fillRecording(app, traceId);
   const file = traceDataFile(app, traceId);
@@ -132,7 +134,11 @@ async function autosaveFigures(app, watchdogFile) {
 }
 
 async function closeFigures(app, traceId) {
-  const inMemory = await inPage(app, `return Object.values(kqx.useSessions.getState().sessions[args[0]].retained).map((r) => r.length);`, traceId);
+  const inMemory = await inPage(
+    app,
+    `return Object.values(kqx.useSessions.getState().sessions[args[0]].retained).map((r) => r.length);`,
+    traceId,
+  );
   const asked = Date.now();
   await inPage(app, `window.kqxShell.appWindow.close(); return null;`);
   const status = await app.waitForExit(10000);
@@ -154,10 +160,20 @@ async function pipeAloneMs(line) {
 /** korvanqx-drive: an 18 MB request line of a command that does not exist is answered once read. */
 async function driveFigures() {
   const home = mkdtempSync(path.join(os.tmpdir(), "kqx-drive-bench-"));
-  const child = spawn(driveTool, [], { env: { ...process.env, XDG_DATA_HOME: home }, stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(driveTool, [], {
+    env: { ...process.env, XDG_DATA_HOME: home },
+    stdio: ["pipe", "pipe", "inherit"],
+  });
   const buffers = {};
-  for (let v = 0; v < 6; v++) buffers[`signal-${v}`] = Array.from({ length: fullPoints }, (_, i) => [1_765_584_000_000 + i * 20, Math.sin(i / 500 + v) * 1234.5678]);
-  const args = JSON.stringify({ traceId: "0f8fad5b-d9cb-469f-a165-70867728950e", data: { lastTs: null, refA: null, refB: null, buffers } });
+  for (let v = 0; v < 6; v++)
+    buffers[`signal-${v}`] = Array.from({ length: fullPoints }, (_, i) => [
+      1_765_584_000_000 + i * 20,
+      Math.sin(i / 500 + v) * 1234.5678,
+    ]);
+  const args = JSON.stringify({
+    traceId: "0f8fad5b-d9cb-469f-a165-70867728950e",
+    data: { lastTs: null, refA: null, refB: null, buffers },
+  });
   let output = "";
   const replies = [];
   child.stdout.on("data", (chunk) => {
@@ -171,7 +187,12 @@ async function driveFigures() {
     const line = `${JSON.stringify({ id, cmd }).slice(0, -1)},"args":${args}}\n`;
     const sent = performance.now();
     child.stdin.write(line);
-    const reply = await waitFor(`the drive tool's reply ${id}`, () => replies.find((r) => r.line.startsWith(`{"id":${id},`)), 60000, 1);
+    const reply = await waitFor(
+      `the drive tool's reply ${id}`,
+      () => replies.find((r) => r.line.startsWith(`{"id":${id},`)),
+      60000,
+      1,
+    );
     return { ms: reply.at - sent, bytes: line.length };
   };
   const read = [];
@@ -238,7 +259,9 @@ function printStreaming(what, stream) {
   console.log(
     `${what}, 8 variables at 20 ms, 60 s window: frame interval p50 ${stream.frameP50.toFixed(1)} ms, p95 ${stream.frameP95.toFixed(1)} ms; ` +
       `web process ${(stream.cpuPerSecond / 1000).toFixed(2)} cores; ${stream.batches} batches in 10 s, ${stream.dropped} gaps over 30 ms; ` +
-      (stream.redraws > 0 ? `redraw p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms` : "no chart redraws"),
+      (stream.redraws > 0
+        ? `redraw p50 ${stream.redrawP50.toFixed(1)} ms, p95 ${stream.redrawP95.toFixed(1)} ms`
+        : "no chart redraws"),
   );
 }
 
@@ -266,6 +289,8 @@ if (goals.has(1) || goals.has(4)) await autosaveAndClose();
 if (goals.has(2) || goals.has(3)) await reopenAndStream();
 if (goals.has(3) && floors) {
   await streamingAlone("3. floor: a plain canvas fill at every frame instead of the chart", {}, { plainCanvas: true });
-  await streamingAlone("3. floor: the chart with the web view's compositing off", { WEBKIT_DISABLE_COMPOSITING_MODE: "1" });
+  await streamingAlone("3. floor: the chart with the web view's compositing off", {
+    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+  });
 }
 if (goals.has(5)) await driveToolFigures();

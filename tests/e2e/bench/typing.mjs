@@ -43,10 +43,14 @@ async function typeAndMeasure(app, field) {
     execFileSync("xdotool", ["key", String.fromCharCode(97 + (i % 26))]);
     await new Promise((resolve) => setTimeout(resolve, pauseMs));
   }
-  const shown = await eventually("every key on screen", async () => {
-    const result = await app.run("return window.__keysShown;");
-    return result.value.length >= keystrokes && result.value;
-  }, 60000);
+  const shown = await eventually(
+    "every key on screen",
+    async () => {
+      const result = await app.run("return window.__keysShown;");
+      return result.value.length >= keystrokes && result.value;
+    },
+    60000,
+  );
   const sorted = sent.map((at, i) => shown[i] - at).sort((a, b) => a - b);
   return { p50: percentile(sorted, 50), p95: percentile(sorted, 95), max: sorted.at(-1), n: sorted.length };
 }
@@ -79,11 +83,15 @@ try {
   await app.run(`document.getElementById("bare-field").remove();`);
   const idle = await typeAndMeasure(app, name);
   await click(app, titled("Start streaming live data"));
-  await eventually("the stream", async () => (await app.driver.findElements(By.css("[data-testid=live-messages-log] > div"))).length > 20);
+  await eventually(
+    "the stream",
+    async () => (await app.driver.findElements(By.css("[data-testid=live-messages-log] > div"))).length > 20,
+  );
   const streaming = await typeAndMeasure(app, name);
   await click(app, titled("Stop streaming live data"));
 
-  const line = (label, f) => `${label}: p50 ${f.p50.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (${f.n} keystrokes)`;
+  const line = (label, f) =>
+    `${label}: p50 ${f.p50.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (${f.n} keystrokes)`;
   console.log("Keystroke to screen in the variables dialog (goal: within 50 ms while streaming at 20 ms)");
   console.log(`  ${line("bare field, no components (floor)", floor)}`);
   console.log(`  ${line("stream stopped (baseline)", idle)}`);

@@ -13,8 +13,16 @@ describe("errorText", () => {
   it.each([
     ["a core Other error", { Other: "trace 7 not found" }, "trace 7 not found"],
     ["a core Io error without prefix", { Io: "No such file or directory" }, "No such file or directory"],
-    ["a core Json error without prefix", { Json: "expected value at line 1 column 1" }, "expected value at line 1 column 1"],
-    ["a shell text unchanged", "invalid args `traceId` for command `stop_stream`: missing", "invalid args `traceId` for command `stop_stream`: missing"],
+    [
+      "a core Json error without prefix",
+      { Json: "expected value at line 1 column 1" },
+      "expected value at line 1 column 1",
+    ],
+    [
+      "a shell text unchanged",
+      "invalid args `traceId` for command `stop_stream`: missing",
+      "invalid args `traceId` for command `stop_stream`: missing",
+    ],
     ["an object with two keys", { Io: "a", Other: "b" }, "[object Object]"],
     ["an unknown key", { Fatal: "x" }, "[object Object]"],
     ["a number", 42, "42"],
@@ -27,8 +35,18 @@ describe("errorText", () => {
 describe("commandApi", () => {
   it.each([
     ["listProjects", () => commandApi.listProjects(), "list_projects", {}],
-    ["createProject without description", () => commandApi.createProject("Plant"), "create_project", { name: "Plant", description: null }],
-    ["createProject with description", () => commandApi.createProject("Plant", "Hall 2"), "create_project", { name: "Plant", description: "Hall 2" }],
+    [
+      "createProject without description",
+      () => commandApi.createProject("Plant"),
+      "create_project",
+      { name: "Plant", description: null },
+    ],
+    [
+      "createProject with description",
+      () => commandApi.createProject("Plant", "Hall 2"),
+      "create_project",
+      { name: "Plant", description: "Hall 2" },
+    ],
     ["loadProject", () => commandApi.loadProject("p1"), "load_project", { id: "p1" }],
     ["addTrace", () => commandApi.addTrace("p1"), "add_trace", { projectId: "p1" }],
     ["deleteProject", () => commandApi.deleteProject("p1"), "delete_project", { id: "p1" }],
@@ -41,7 +59,12 @@ describe("commandApi", () => {
     ["getAppInfo", () => commandApi.getAppInfo(), "get_app_info", {}],
     ["getSettings", () => commandApi.getSettings(), "get_settings", {}],
     ["checkForUpdates", () => commandApi.checkForUpdates(), "check_for_updates", {}],
-    ["browseOpcUaNodes", () => commandApi.browseOpcUaNodes("opc.tcp://h:4840", "i=85"), "browse_opcua_nodes", { endpoint: "opc.tcp://h:4840", parentNodeId: "i=85" }],
+    [
+      "browseOpcUaNodes",
+      () => commandApi.browseOpcUaNodes("opc.tcp://h:4840", "i=85"),
+      "browse_opcua_nodes",
+      { endpoint: "opc.tcp://h:4840", parentNodeId: "i=85" },
+    ],
     ["stopTcpPreview", () => commandApi.stopTcpPreview("s1"), "stop_tcp_preview", { sessionId: "s1" }],
   ])("%s sends its command with its argument keys", async (_name, run, command, args) => {
     shell.handle(command, () => null);
@@ -106,8 +129,16 @@ describe("commandApi", () => {
 
 describe("file dialogs", () => {
   it.each([
-    ["open", () => openFileDialog({ multiple: false, filters: [{ name: "Trace", extensions: ["trc"] }] }), shell.dialog.open],
-    ["save", () => saveFileDialog({ defaultPath: "a.trc", filters: [{ name: "Trace", extensions: ["trc"] }] }), shell.dialog.save],
+    [
+      "open",
+      () => openFileDialog({ multiple: false, filters: [{ name: "Trace", extensions: ["trc"] }] }),
+      shell.dialog.open,
+    ],
+    [
+      "save",
+      () => saveFileDialog({ defaultPath: "a.trc", filters: [{ name: "Trace", extensions: ["trc"] }] }),
+      shell.dialog.save,
+    ],
   ])("a cancelled %s dialog resolves with null", async (_name, run, plugin) => {
     plugin.mockResolvedValue(null);
     await expect(run()).resolves.toBeNull();

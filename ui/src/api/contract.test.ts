@@ -96,7 +96,10 @@ function unionParts(node: ts.TypeNode): ts.TypeNode[] {
 function membersOf(members: ts.NodeArray<ts.TypeElement>, into: PageObject) {
   for (const member of members) {
     if (ts.isPropertySignature(member) && member.type) {
-      into.properties.set(member.name.getText(typesFile), { optional: member.questionToken !== undefined, type: member.type });
+      into.properties.set(member.name.getText(typesFile), {
+        optional: member.questionToken !== undefined,
+        type: member.type,
+      });
     } else if (ts.isIndexSignatureDeclaration(member)) {
       into.open = true;
     }
@@ -104,7 +107,10 @@ function membersOf(members: ts.NodeArray<ts.TypeElement>, into: PageObject) {
 }
 
 /** The properties of an interface (its bases' included), a type literal or an intersection of them. */
-function objectOf(node: ts.TypeNode | ts.InterfaceDeclaration, into: PageObject = { properties: new Map(), open: false }): PageObject {
+function objectOf(
+  node: ts.TypeNode | ts.InterfaceDeclaration,
+  into: PageObject = { properties: new Map(), open: false },
+): PageObject {
   if (ts.isInterfaceDeclaration(node)) {
     for (const base of node.heritageClauses?.flatMap((clause) => clause.types) ?? []) {
       objectOf(ts.factory.createTypeReferenceNode(base.expression.getText(typesFile)), into);
@@ -144,21 +150,35 @@ class Comparison {
     const pageNull = parts.some(isNull);
     // A non-finite f64 travels as null, so the page may take null for any f64.
     if ((inner !== undefined) !== pageNull && !(core === "f64" && pageNull)) {
-      this.problem(path, inner !== undefined ? `the core writes null, the page's ${text(page)} has none` : `the page's ${text(page)} takes null, the core never writes it`);
+      this.problem(
+        path,
+        inner !== undefined
+          ? `the core writes null, the page's ${text(page)} has none`
+          : `the page's ${text(page)} takes null, the core never writes it`,
+      );
     }
-    this.nonNull(inner ?? core, parts.filter((part) => !isNull(part)), path);
+    this.nonNull(
+      inner ?? core,
+      parts.filter((part) => !isNull(part)),
+      path,
+    );
   }
 
   private nonNull(core: CoreType, parts: ts.TypeNode[], path: string) {
     if (typeof core === "object" && "enum" in core) return this.enumeration(core.enum, parts, path);
-    if (parts.length !== 1) return this.problem(path, `the page has a union of ${parts.length} types where the core has ${JSON.stringify(core)}`);
+    if (parts.length !== 1)
+      return this.problem(
+        path,
+        `the page has a union of ${parts.length} types where the core has ${JSON.stringify(core)}`,
+      );
     const page = parts[0];
     if (typeof core === "string") return this.keyword(core, page, path);
     if ("list" in core) {
       if (ts.isArrayTypeNode(page)) return this.type(core.list, page.elementType, `${path}[]`);
     } else if ("map" in core) {
       const args = ts.isTypeReferenceNode(page) && text(page.typeName) === "Record" ? page.typeArguments : undefined;
-      if (args?.length === 2 && args[0].kind === ts.SyntaxKind.StringKeyword) return this.type(core.map, args[1], `${path}{}`);
+      if (args?.length === 2 && args[0].kind === ts.SyntaxKind.StringKeyword)
+        return this.type(core.map, args[1], `${path}{}`);
     } else if ("tuple" in core) {
       if (ts.isTupleTypeNode(page) && page.elements.length === core.tuple.length) {
         return core.tuple.forEach((element, i) => this.type(element, page.elements[i], `${path}[${i}]`));
@@ -170,15 +190,27 @@ class Comparison {
   }
 
   private keyword(core: string, page: ts.TypeNode, path: string) {
-    const expected: Record<string, ts.SyntaxKind> = { string: ts.SyntaxKind.StringKeyword, uuid: ts.SyntaxKind.StringKeyword, bool: ts.SyntaxKind.BooleanKeyword, f64: ts.SyntaxKind.NumberKeyword, json: ts.SyntaxKind.UnknownKeyword };
+    const expected: Record<string, ts.SyntaxKind> = {
+      string: ts.SyntaxKind.StringKeyword,
+      uuid: ts.SyntaxKind.StringKeyword,
+      bool: ts.SyntaxKind.BooleanKeyword,
+      f64: ts.SyntaxKind.NumberKeyword,
+      json: ts.SyntaxKind.UnknownKeyword,
+    };
     const kind = expected[core] ?? (/^[iu](8|16|32|64)$/.test(core) ? ts.SyntaxKind.NumberKeyword : undefined);
-    if (kind === undefined || page.kind !== kind) this.problem(path, `the page has ${text(page)} where the core has ${core}`);
+    if (kind === undefined || page.kind !== kind)
+      this.problem(path, `the page has ${text(page)} where the core has ${core}`);
   }
 
   private enumeration(names: string[], parts: ts.TypeNode[], path: string) {
-    const literals = parts.map((part) => (ts.isLiteralTypeNode(part) && ts.isStringLiteral(part.literal) ? part.literal.text : `(${text(part)})`));
+    const literals = parts.map((part) =>
+      ts.isLiteralTypeNode(part) && ts.isStringLiteral(part.literal) ? part.literal.text : `(${text(part)})`,
+    );
     if (JSON.stringify([...literals].sort()) !== JSON.stringify([...names].sort())) {
-      this.problem(path, `the page has ${literals.join(" | ")} where the core has ${names.map((name) => JSON.stringify(name)).join(" | ")}`);
+      this.problem(
+        path,
+        `the page has ${literals.join(" | ")} where the core has ${names.map((name) => JSON.stringify(name)).join(" | ")}`,
+      );
     }
   }
 
@@ -190,7 +222,11 @@ class Comparison {
     if (this.compared.has(key)) return;
     this.compared.add(key);
     if ("fields" in core) return this.fields(core.fields, objectOf(page), new Set(), path);
-    this.tagged(core, unionParts(ts.isInterfaceDeclaration(page) ? ts.factory.createTypeReferenceNode(page.name.text) : page), path);
+    this.tagged(
+      core,
+      unionParts(ts.isInterfaceDeclaration(page) ? ts.factory.createTypeReferenceNode(page.name.text) : page),
+      path,
+    );
   }
 
   private fields(fields: CoreField[], page: PageObject, tagKeys: Set<string>, path: string) {
@@ -204,15 +240,22 @@ class Comparison {
       }
       const mayBeMissing = field.presence === "optional";
       if (property.optional !== mayBeMissing) {
-        this.problem(at, mayBeMissing ? "the core leaves it out when absent, the page's key is not optional" : "the core always writes it, the page's key is optional");
+        this.problem(
+          at,
+          mayBeMissing
+            ? "the core leaves it out when absent, the page's key is not optional"
+            : "the core always writes it, the page's key is optional",
+        );
       }
       // A key left out when absent may still be sent as null: the core reads null as absent.
-      const core = mayBeMissing && typeof field.type === "object" && "nullable" in field.type ? field.type.nullable : field.type;
+      const core =
+        mayBeMissing && typeof field.type === "object" && "nullable" in field.type ? field.type.nullable : field.type;
       if (mayBeMissing && unionParts(property.type).some(isNull)) this.type(field.type, property.type, at);
       else this.type(core, property.type, at);
     }
     for (const key of page.properties.keys()) {
-      if (!tagKeys.has(key) && !written.some((field) => field.key === key)) this.problem(`${path}.${key}`, "the page has this key, the core does not");
+      if (!tagKeys.has(key) && !written.some((field) => field.key === key))
+        this.problem(`${path}.${key}`, "the page has this key, the core does not");
     }
   }
 
@@ -225,7 +268,9 @@ class Comparison {
         this.problem(path, `the page's ${text(member)} has no "${core.tag}"`);
         continue;
       }
-      const tags = unionParts(tag.type).map((part) => (ts.isLiteralTypeNode(part) && ts.isStringLiteral(part.literal) ? part.literal.text : text(part)));
+      const tags = unionParts(tag.type).map((part) =>
+        ts.isLiteralTypeNode(part) && ts.isStringLiteral(part.literal) ? part.literal.text : text(part),
+      );
       seen.push(...tags);
       for (const name of tags) {
         const variant = core.variants[name];
@@ -258,7 +303,10 @@ function pageCommands(): Map<string, string[]> {
     if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && node.expression.text === "call") {
       const [name, args] = node.arguments;
       if (name && ts.isStringLiteral(name)) {
-        const keys = args && ts.isObjectLiteralExpression(args) ? args.properties.map((property) => property.name?.getText(commandsFile) ?? "") : [];
+        const keys =
+          args && ts.isObjectLiteralExpression(args)
+            ? args.properties.map((property) => property.name?.getText(commandsFile) ?? "")
+            : [];
         commands.set(name.text, keys);
       }
     }

@@ -6,7 +6,10 @@ import { decodeRecording, encodeRecording, type WireMessage } from "./recordingW
 const steady = (first: number, step: number, count: number): Point[] =>
   Array.from({ length: count }, (_, i) => [first + i * step, Math.sin(i / 7) * 1e3]);
 
-const gapped = steady(1_765_584_000_000, 20, 1000).map(([time, value], i): Point => [i < 500 ? time : time + 7_000, i === 3 ? null : value]);
+const gapped = steady(1_765_584_000_000, 20, 1000).map(([time, value], i): Point => [
+  i < 500 ? time : time + 7_000,
+  i === 3 ? null : value,
+]);
 
 /** A message of the given series, keyed and numbered in order. */
 function messageOf(series: Point[][]): WireMessage {
@@ -16,7 +19,13 @@ function messageOf(series: Point[][]): WireMessage {
       lastTs: 1_765_584_000_020,
       refA: -5,
       refB: null,
-      series: series.map((points, i) => ({ key: `température-${i}`, id: `p-${i}`, start: 3, from: 4, count: points.length })),
+      series: series.map((points, i) => ({
+        key: `température-${i}`,
+        id: `p-${i}`,
+        start: 3,
+        from: 4,
+        count: points.length,
+      })),
     },
     points: series,
   };
@@ -26,7 +35,10 @@ function messageOf(series: Point[][]): WireMessage {
 function oneSeries(count: number, fields: number[]): ArrayBuffer {
   // Given no points, the encoder writes the header alone.
   const headPart = new Uint8Array(
-    encodeRecording({ head: { lastTs: null, refA: null, refB: null, series: [{ key: "a", id: "s", start: 0, from: 0, count }] }, points: [] }),
+    encodeRecording({
+      head: { lastTs: null, refA: null, refB: null, series: [{ key: "a", id: "s", start: 0, from: 0, count }] },
+      points: [],
+    }),
   );
   const bytes = new Uint8Array(headPart.byteLength + fields.length * 8);
   bytes.set(headPart);
@@ -42,7 +54,9 @@ describe("the binary form of recordings", () => {
       values: Float64Array.from(points, ([, value]) => value ?? NaN),
     }));
     const { head } = messageOf(series);
-    expect(new Uint8Array(encodeRecording({ head, points: columns }))).toEqual(new Uint8Array(encodeRecording({ head, points: series })));
+    expect(new Uint8Array(encodeRecording({ head, points: columns }))).toEqual(
+      new Uint8Array(encodeRecording({ head, points: series })),
+    );
   });
 
   it.each([
@@ -65,7 +79,17 @@ describe("the binary form of recordings", () => {
     ["one point, an empty series and two points", [steady(5, 0, 1), [], steady(-3, 4, 2)]],
     [
       "times at the limits of exact milliseconds",
-      [[[-(2 ** 53), Number.MAX_VALUE], [2 ** 53, Number.MIN_VALUE], [0, 1], [0, 2], [0, 3], [0, 4], [0, 5]]],
+      [
+        [
+          [-(2 ** 53), Number.MAX_VALUE],
+          [2 ** 53, Number.MIN_VALUE],
+          [0, 1],
+          [0, 2],
+          [0, 3],
+          [0, 4],
+          [0, 5],
+        ],
+      ],
     ],
   ] as [string, Point[][]][])("carries %s unchanged", (_name, series) => {
     const message = messageOf(series);
@@ -94,8 +118,18 @@ describe("the binary form of recordings", () => {
   });
 
   it("reads the same data sections when they are whole", () => {
-    expect(decodeRecording(oneSeries(2, [1, 0, 1, 2, 1, 1])).points).toEqual([[[0, 1], [1, 1]]]);
-    expect(decodeRecording(oneSeries(2, [0, 0, 1, 1, 1])).points).toEqual([[[0, 1], [1, 1]]]);
+    expect(decodeRecording(oneSeries(2, [1, 0, 1, 2, 1, 1])).points).toEqual([
+      [
+        [0, 1],
+        [1, 1],
+      ],
+    ]);
+    expect(decodeRecording(oneSeries(2, [0, 0, 1, 1, 1])).points).toEqual([
+      [
+        [0, 1],
+        [1, 1],
+      ],
+    ]);
   });
 });
 

@@ -57,7 +57,7 @@ const isTime = (value: number) => Number.isInteger(value) && Math.abs(value) <= 
 /** The runs of evenly spaced times as [first, step, length, ...], or null when they would not be smaller than the times. */
 function runsOf(times: Float64Array): number[] | null {
   const runs: number[] = [];
-  for (let i = 0; i < times.length; ) {
+  for (let i = 0; i < times.length;) {
     const first = times[i];
     const next = i + 1 < times.length ? times[i + 1] : first;
     const step = next - first;
@@ -89,7 +89,10 @@ export function encodeRecording({ head, points }: OutgoingMessage): ArrayBuffer 
   const arraysAt = padded(lengthSize + headBytes.length);
   const columns = points.map(columnsOf);
   const runs = columns.map(({ times }) => runsOf(times));
-  const fields = columns.reduce((size, { times, values }, s) => size + 1 + (runs[s]?.length ?? times.length) + values.length, 0);
+  const fields = columns.reduce(
+    (size, { times, values }, s) => size + 1 + (runs[s]?.length ?? times.length) + values.length,
+    0,
+  );
   const buffer = new ArrayBuffer(arraysAt + fields * 8);
   new DataView(buffer).setUint32(0, headBytes.length, true);
   new Uint8Array(buffer, lengthSize, headBytes.length).set(headBytes);

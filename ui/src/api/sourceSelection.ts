@@ -2,7 +2,10 @@
 import type { SourceConfig, SourceKind } from "./types";
 
 // The OPC UA settings sit under "opcua" in lower case, while the kind is "opcUa".
-const configKeys = { sim: "sim", tcp: "tcp", s7: "s7", opcUa: "opcua" } as const satisfies Record<SourceKind, keyof SourceConfig>;
+const configKeys = { sim: "sim", tcp: "tcp", s7: "s7", opcUa: "opcua" } as const satisfies Record<
+  SourceKind,
+  keyof SourceConfig
+>;
 
 export type ConfigKey<K extends SourceKind = SourceKind> = (typeof configKeys)[K];
 

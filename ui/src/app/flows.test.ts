@@ -19,10 +19,34 @@ const source = {
   kind: "sim",
   sim: { rateMs: 50, windowSecs: 30, variables: [] },
 } as unknown as SourceConfig;
-const variable = (id: string, alias: string | null = null): Variable => ({ id, name: `N ${id}`, alias, area: "overview", color: "#123456", visible: true, measureId: "temperature" });
+const variable = (id: string, alias: string | null = null): Variable => ({
+  id,
+  name: `N ${id}`,
+  alias,
+  area: "overview",
+  color: "#123456",
+  visible: true,
+  measureId: "temperature",
+});
 const trace = (id: string, variables: Variable[] = []): Trace => ({ id, name: id, source, variables });
-const project = (id: string, traces: Trace[], updatedAt: number): Project => ({ id, name: id, traces, createdAt: 0, updatedAt });
-const recording: TraceData = { lastTs: 20, refA: 10, refB: null, buffers: { reactor_temp: [[10, 1], [20, 2]] } };
+const project = (id: string, traces: Trace[], updatedAt: number): Project => ({
+  id,
+  name: id,
+  traces,
+  createdAt: 0,
+  updatedAt,
+});
+const recording: TraceData = {
+  lastTs: 20,
+  refA: 10,
+  refB: null,
+  buffers: {
+    reactor_temp: [
+      [10, 1],
+      [20, 2],
+    ],
+  },
+};
 
 const defaults: AppSettings = {
   autoFoldProjects: true,
@@ -45,7 +69,12 @@ function fakeCore(settings: Partial<AppSettings>, ...projects: Project[]) {
   handle("delete_project", ({ id }) => void disk.delete(id as string));
   handle("get_settings", () => ({ ...defaults, ...settings }));
   handle("save_settings", ({ settings: saved }) => saved);
-  handle("get_app_info", () => ({ name: "KorvanQX", version: "0.1.0", identifier: "com.korvan.qx", commit: "0000000" }));
+  handle("get_app_info", () => ({
+    name: "KorvanQX",
+    version: "0.1.0",
+    identifier: "com.korvan.qx",
+    commit: "0000000",
+  }));
   handle("list_measures", () => []);
   handle("check_for_updates", () => ({ ...defaults, currentVersion: "0.1.0" }));
   handle("load_recording", ({ head }) => loadAnswer(recordings.get(traceOf(head))));
@@ -61,7 +90,9 @@ const settle = async () => {
 };
 const session = (id: string) => useSessions.getState().sessions[id];
 const pointsByKey = (series: Record<string, PointSeries>) =>
-  Object.fromEntries(Object.entries(series).map(([key, points]) => [key, Array.from({ length: points.length }, (_, i) => points.at(i))]));
+  Object.fromEntries(
+    Object.entries(series).map(([key, points]) => [key, Array.from({ length: points.length }, (_, i) => points.at(i))]),
+  );
 const root = document.documentElement;
 const initial = {
   settings: useSettings.getState(),
@@ -109,7 +140,12 @@ describe("start-up", () => {
   it.each([
     ["the remembered project and trace", { lastProjectId: "b", lastTraceId: "b2" }, "b", "b2"],
     ["the first project when the remembered one is gone", { lastProjectId: "zz", lastTraceId: "zz1" }, "a", "a1"],
-    ["the project's first trace when the remembered trace is gone", { lastProjectId: "b", lastTraceId: "zz" }, "b", "b1"],
+    [
+      "the project's first trace when the remembered trace is gone",
+      { lastProjectId: "b", lastTraceId: "zz" },
+      "b",
+      "b1",
+    ],
     ["the first project without a remembered one", {}, "a", "a1"],
   ])("selects %s", async (_name, settings, projectId, traceId) => {
     fakeCore(settings, project("a", [trace("a1")], 2), project("b", [trace("b1"), trace("b2")], 1));
@@ -130,7 +166,10 @@ describe("start-up", () => {
   it("when the list comes before the settings, a second selection of the remembered project starts while the first is pending", async () => {
     fakeCore({ lastProjectId: "b" }, project("a", [trace("a1")], 2), project("b", [trace("b1")], 1));
     let answerSettings!: () => void;
-    handle("get_settings", () => new Promise((resolve) => (answerSettings = () => resolve({ ...defaults, lastProjectId: "b" }))));
+    handle(
+      "get_settings",
+      () => new Promise((resolve) => (answerSettings = () => resolve({ ...defaults, lastProjectId: "b" }))),
+    );
     let answerFirst!: () => void;
     handle("load_project", ({ id }) =>
       id === "a" ? new Promise((resolve) => (answerFirst = () => resolve(disk.get("a")))) : disk.get("b"),

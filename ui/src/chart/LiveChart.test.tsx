@@ -22,14 +22,24 @@ class FakeResizeObserver {
   constructor(private callback: ResizeObserverCallback) {
     resize = (height) => {
       fake.element.height = height;
-      this.callback([{ contentRect: { width: 1000, height } } as ResizeObserverEntry], this as unknown as ResizeObserver);
+      this.callback(
+        [{ contentRect: { width: 1000, height } } as ResizeObserverEntry],
+        this as unknown as ResizeObserver,
+      );
     };
   }
   observe() {}
   disconnect() {}
 }
 
-const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: "#112233", visible: true, ...extra });
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({
+  id,
+  name: id,
+  area: "overview",
+  color: "#112233",
+  visible: true,
+  ...extra,
+});
 const project = (variables: Variable[]): Project => ({
   id: "p",
   name: "p",
@@ -114,7 +124,10 @@ describe("LiveChart", () => {
     expect(fake.chart.options.length).toBe(before + 2);
     expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
     const range = { startValue: 1020 - 60_000, endValue: 1020 };
-    expect(lastOption()).toEqual({ series: [{ id: "overview:0", data: expect.any(Float64Array) }], dataZoom: [range, range] });
+    expect(lastOption()).toEqual({
+      series: [{ id: "overview:0", data: expect.any(Float64Array) }],
+      dataZoom: [range, range],
+    });
     expect(drawnPoints()).toEqual([
       [1000, 1],
       [1010, 1.5],
@@ -166,7 +179,14 @@ describe("LiveChart", () => {
     append(1000, 1);
     nextFrame();
     const current = useProjects.getState().current!;
-    act(() => useProjects.setState({ current: { ...current, traces: current.traces.map((trace) => ({ ...trace, name: "renamed", source: { ...trace.source } })) } }));
+    act(() =>
+      useProjects.setState({
+        current: {
+          ...current,
+          traces: current.traces.map((trace) => ({ ...trace, name: "renamed", source: { ...trace.source } })),
+        },
+      }),
+    );
     append(1010, 2);
     nextFrame();
     expect(fake.chart.options.at(-1)!.opts).toBeUndefined();
@@ -177,7 +197,14 @@ describe("LiveChart", () => {
       [1000, 1],
       [2000, 2],
     ];
-    act(() => useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, { lastTs: 2000, refA: null, refB: null, buffers: { a: points } }));
+    act(() =>
+      useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, {
+        lastTs: 2000,
+        refA: null,
+        refB: null,
+        buffers: { a: points },
+      }),
+    );
     await render([variable("a")]);
     expect(drawnPoints()).toEqual(points);
   });
@@ -194,7 +221,14 @@ describe("LiveChart", () => {
     await render([variable("a")]);
     const points = Array.from({ length: 100_000 }, (_, i) => [i * 10, Math.sin(i)] as [number, number]);
     fake.chart.zoomWindow = zoomWindow;
-    act(() => useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, { lastTs: null, refA: null, refB: null, buffers: { a: points } }));
+    act(() =>
+      useSessions.getState().restoreSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 20, 60_000, {
+        lastTs: null,
+        refA: null,
+        refB: null,
+        buffers: { a: points },
+      }),
+    );
     nextFrame();
     return points;
   }
@@ -216,7 +250,9 @@ describe("LiveChart", () => {
     const resizes = fake.chart.resizes;
     // The list opens above the chart in the same update that sets the result.
     fake.element.height = 420;
-    act(() => useSessions.getState().setFind("t", { variableId: "a", op: "gt", value: 0, events: [[5000, 1]], total: 1 }));
+    act(() =>
+      useSessions.getState().setFind("t", { variableId: "a", op: "gt", value: 0, events: [[5000, 1]], total: 1 }),
+    );
     expect(fake.chart.options.length).toBe(redraws);
     // A cursor placed meanwhile is drawn with it, not on its own at the old size.
     act(() => useSessions.getState().moveNearestRef("t", 2000));
@@ -226,7 +262,10 @@ describe("LiveChart", () => {
     expect(fake.chart.options.at(-1)!.opts).toMatchObject({ lazyUpdate: true });
     expect(fake.chart.resizes).toBe(resizes + 1);
     expect(fake.chart.size).toEqual({ width: 1000, height: 420 });
-    const option = lastOption() as unknown as { grid: { top: number; height: number }[]; series: { id: string; data: unknown[] }[] };
+    const option = lastOption() as unknown as {
+      grid: { top: number; height: number }[];
+      series: { id: string; data: unknown[] }[];
+    };
     expect(option.grid.at(-1)!.top + option.grid.at(-1)!.height).toBeLessThanOrEqual(420);
     expect(option.series.find((s) => s.id === "__find__")!.data).toEqual([[5000, NaN]]);
     expect(JSON.stringify(option.series)).toContain('"xAxis":2000');
@@ -273,7 +312,9 @@ describe("LiveChart", () => {
 
   it("shows the hint when no variable is visible", async () => {
     await render([variable("a", { visible: false })]);
-    expect(container.textContent).toContain("No visible variables — use the visibility/area icons in the variable list");
+    expect(container.textContent).toContain(
+      "No visible variables — use the visibility/area icons in the variable list",
+    );
   });
 
   it("colours a row label by the level of its last point", async () => {

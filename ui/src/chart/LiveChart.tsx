@@ -33,7 +33,17 @@ const chartUser: ChartUser = {
   },
 };
 
-function RowLabel({ variable, top, height, buffers }: { variable: Variable; top: number; height: number; buffers: Record<string, PointSeries> }) {
+function RowLabel({
+  variable,
+  top,
+  height,
+  buffers,
+}: {
+  variable: Variable;
+  top: number;
+  height: number;
+  buffers: Record<string, PointSeries>;
+}) {
   const level = variableLevel(buffers, variable);
   return (
     <div
@@ -78,7 +88,9 @@ export function LiveChart() {
     const element = elementRef.current!;
     const created = new ChartEngine(echarts.init(element), element, chartUser);
     // The redraw that follows resizes the chart along with its new grids.
-    const observer = new ResizeObserver(([entry]) => setSize({ width: entry.contentRect.width, height: entry.contentRect.height }));
+    const observer = new ResizeObserver(([entry]) =>
+      setSize({ width: entry.contentRect.width, height: entry.contentRect.height }),
+    );
     observer.observe(element);
     setEngine(created);
     return () => {

@@ -13,7 +13,14 @@ const colors: ChartColors = {
   tooltipText: "#050505",
   pointer: "#060606",
 };
-const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: "#112233", visible: true, ...extra });
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({
+  id,
+  name: id,
+  area: "overview",
+  color: "#112233",
+  visible: true,
+  ...extra,
+});
 const wholeOption = { replaceMerge: ["series", "xAxis", "yAxis", "grid"], lazyUpdate: false };
 const lastOpts = () => fake.chart.options.at(-1)!.opts;
 
@@ -66,15 +73,39 @@ describe("ChartEngine", () => {
     expect(lastOpts()).toEqual({ ...wholeOption, lazyUpdate: true });
     engine.show({ ...shown }, { ...colors });
     expect(fake.chart.options).toHaveLength(1);
-    engine.show({ ...shown, buffers: { a: [[1000, 1], [1010, 2]] } }, colors);
+    engine.show(
+      {
+        ...shown,
+        buffers: {
+          a: [
+            [1000, 1],
+            [1010, 2],
+          ],
+        },
+      },
+      colors,
+    );
     expect(fake.chart.options).toHaveLength(2);
     expect(lastOpts()).toBeUndefined();
-    engine.show({ ...shown, buffers: { a: [[1000, 1], [1010, 2]] }, refA: 1005 }, colors);
+    engine.show(
+      {
+        ...shown,
+        buffers: {
+          a: [
+            [1000, 1],
+            [1010, 2],
+          ],
+        },
+        refA: 1005,
+      },
+      colors,
+    );
     expect(lastOpts()).toEqual(wholeOption);
   });
 
   it("draws a live trace in the next frame, once, with the newest inputs", () => {
-    const streaming = (lastTs: number) => chartInputs([variable("a")], { live: true, lastTs, buffers: { a: [[lastTs, 1]] } });
+    const streaming = (lastTs: number) =>
+      chartInputs([variable("a")], { live: true, lastTs, buffers: { a: [[lastTs, 1]] } });
     start(streaming(1000));
     engine.show(streaming(1010), colors);
     expect(fake.chart.options).toHaveLength(0);
@@ -113,9 +144,21 @@ describe("ChartEngine", () => {
   it.each([
     ["in the overview band", [variable("a")], 100, 300, [1000]],
     ["beside the plot area, converted on that grid's scale", [variable("a")], 5, 300, [50]],
-    ["in a row, converted on that row's grid", [variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })], 100, 450, [201_000]],
+    [
+      "in a row, converted on that row's grid",
+      [variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })],
+      100,
+      450,
+      [201_000],
+    ],
     ["above the first grid", [variable("a")], 100, 10, []],
-    ["in the gap between the overview and a row", [variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })], 100, 296, []],
+    [
+      "in the gap between the overview and a row",
+      [variable("a"), variable("r", { area: "perRow" }), variable("s", { area: "perRow" })],
+      100,
+      296,
+      [],
+    ],
   ])("in measure mode a click %s places a cursor where it is", (_name, variables, x, y, expected) => {
     start(chartInputs(variables));
     user.measuring = true;
@@ -133,7 +176,16 @@ describe("ChartEngine", () => {
   });
 
   it("a user zoom stops following and is thinned anew in the next frame; a jump's own zoom does not stop following", () => {
-    start(chartInputs([variable("a")], { buffers: { a: [[0, 1], [1000, 2]] } }));
+    start(
+      chartInputs([variable("a")], {
+        buffers: {
+          a: [
+            [0, 1],
+            [1000, 2],
+          ],
+        },
+      }),
+    );
     fake.chart.zoomWindow = [0, 500];
     fake.chart.handlers.get("datazoom")!();
     expect(user.stops).toBe(1);

@@ -1,15 +1,53 @@
 import { describe, expect, it } from "vitest";
 import type { Measure, Point, Variable } from "../api/types";
-import { buildChartOption, buildDataUpdate, gridLineCount, gridLineSpec, markersSeriesName, type ChartInputs, type DrawnBuffers } from "./chartOption";
+import {
+  buildChartOption,
+  buildDataUpdate,
+  gridLineCount,
+  gridLineSpec,
+  markersSeriesName,
+  type ChartInputs,
+  type DrawnBuffers,
+} from "./chartOption";
 import { layoutGrids } from "./layout";
 import { findMarkersSeriesId } from "./findMarkers";
 import { chartInputs } from "../testing/chartInputs";
 
-const colors = { axis: "#a", split: "#b", tooltipBackground: "#c", tooltipBorder: "#d", tooltipText: "#e", pointer: "#f" };
-const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: `#${id}`, visible: true, ...extra });
+const colors = {
+  axis: "#a",
+  split: "#b",
+  tooltipBackground: "#c",
+  tooltipBorder: "#d",
+  tooltipText: "#e",
+  pointer: "#f",
+};
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({
+  id,
+  name: id,
+  area: "overview",
+  color: `#${id}`,
+  visible: true,
+  ...extra,
+});
 const measures: Measure[] = [
-  { id: "temperature", name: "Temperature", builtin: true, units: [{ unit: "°C", min: -20, max: 120 }, { unit: "K", min: null, max: null }] },
-  { id: "other", name: "Other", builtin: false, units: [{ unit: "°C", min: 0, max: 1 }, { unit: "bar", min: null, max: 10 }] },
+  {
+    id: "temperature",
+    name: "Temperature",
+    builtin: true,
+    units: [
+      { unit: "°C", min: -20, max: 120 },
+      { unit: "K", min: null, max: null },
+    ],
+  },
+  {
+    id: "other",
+    name: "Other",
+    builtin: false,
+    units: [
+      { unit: "°C", min: 0, max: 1 },
+      { unit: "bar", min: null, max: 10 },
+    ],
+  },
 ];
 
 const inputsOf = (variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number) =>
@@ -49,12 +87,16 @@ describe("grids and series", () => {
   });
 
   it("with rows only has no overview and no marker series, time labels on the last row, cursor labels on the first", () => {
-    const result = option([variable("a", { area: "perRow" }), variable("b", { area: "perRow" })], { refA: 1000, refB: 2000 });
+    const result = option([variable("a", { area: "perRow" }), variable("b", { area: "perRow" })], {
+      refA: 1000,
+      refB: 2000,
+    });
     expect(result.grid.map((g) => g.top)).toEqual([28, 292]);
     expect(result.series.map((s) => s.name)).toEqual(["a", "b"]);
     expect(result.series.map((s) => s.xAxisIndex)).toEqual([0, 1]);
     expect(result.xAxis.map((axis) => axis.axisLabel.show)).toEqual([false, true]);
-    const labelShown = (i: number) => result.series[i].markLine!.data.map((item) => (item.label as { show: boolean }).show);
+    const labelShown = (i: number) =>
+      result.series[i].markLine!.data.map((item) => (item.label as { show: boolean }).show);
     expect(labelShown(0)).toEqual([true, true]);
     expect(labelShown(1)).toEqual([false, false]);
     expect(result.series.every((s) => s.markLine!.silent === false)).toBe(true);
@@ -76,13 +118,18 @@ describe("grids and series", () => {
   });
 
   it("gives every series an id of its own, also for two variables with the same id", () => {
-    const result = option([variable("a"), variable("a"), variable("r", { area: "perRow" })]) as unknown as { series: { id: string }[] };
+    const result = option([variable("a"), variable("a"), variable("r", { area: "perRow" })]) as unknown as {
+      series: { id: string }[];
+    };
     expect(result.series.map((s) => s.id)).toEqual(["overview:0", "overview:1", markersSeriesName, "row:0"]);
   });
 
   it("draws the buffer of the alias, shared by two variables with the same alias, as time/value pairs", () => {
     const points = new Float64Array([1, 2]);
-    const result = option([variable("a", { alias: "flow" }), variable("b", { alias: "flow" })], {}, undefined, { flow: points, a: new Float64Array([9, 9]) });
+    const result = option([variable("a", { alias: "flow" }), variable("b", { alias: "flow" })], {}, undefined, {
+      flow: points,
+      a: new Float64Array([9, 9]),
+    });
     expect(result.series[0].data).toBe(points);
     expect(result.series[1].data).toBe(points);
     expect(result.series[0].dimensions).toEqual(["time", "value"]);
@@ -102,7 +149,11 @@ describe("grids and series", () => {
 
   it.each([
     ["the searched overview variable's", [variable("a"), variable("b")], 0],
-    ["the searched row variable's", [variable("a"), variable("r", { area: "perRow" }), variable("b", { area: "perRow" })], 2],
+    [
+      "the searched row variable's",
+      [variable("a"), variable("r", { area: "perRow" }), variable("b", { area: "perRow" })],
+      2,
+    ],
   ])("draws the first 200 events as one marker series on %s grid", (_name, variables, axisIndex) => {
     const events: Point[] = Array.from({ length: 500 }, (_, i) => [1000 + i, i]);
     const result = option(variables, { find: { variableId: "b", op: "gt", value: 0, events, total: 900 } });
@@ -138,7 +189,12 @@ describe("zoom", () => {
 });
 
 describe("data update", () => {
-  const variables = [variable("a"), variable("h", { visible: false }), variable("r", { area: "perRow" }), variable("b")];
+  const variables = [
+    variable("a"),
+    variable("h", { visible: false }),
+    variable("r", { area: "perRow" }),
+    variable("b"),
+  ];
   const drawn = { a: new Float64Array([1, 2]), r: new Float64Array([3, 4]) };
 
   it("gives each line series of the option its data under the same id, in the same order", () => {
@@ -150,7 +206,16 @@ describe("data update", () => {
   });
 
   it.each([
-    ["live and following", { live: true, follow: true, lastTs: 100_000 }, { dataZoom: [{ startValue: 40_000, endValue: 100_000 }, { startValue: 40_000, endValue: 100_000 }] }],
+    [
+      "live and following",
+      { live: true, follow: true, lastTs: 100_000 },
+      {
+        dataZoom: [
+          { startValue: 40_000, endValue: 100_000 },
+          { startValue: 40_000, endValue: 100_000 },
+        ],
+      },
+    ],
     ["not following", { live: true, follow: false, lastTs: 100_000 }, {}],
   ])("moves the zoom only %s", (_name, extra, zoom) => {
     const update = buildDataUpdate(inputsOf(variables, extra), drawn, layoutOf(variables));
@@ -161,19 +226,41 @@ describe("data update", () => {
 
 describe("y axes", () => {
   it.each([
-    ["one unit with limits takes the first record over all measures", [variable("a", { unit: "°C" }), variable("b", { unit: "°C" })], undefined, { min: -20, max: 120 }],
+    [
+      "one unit with limits takes the first record over all measures",
+      [variable("a", { unit: "°C" }), variable("b", { unit: "°C" })],
+      undefined,
+      { min: -20, max: 120 },
+    ],
     ["one unit without limits scales", [variable("a", { unit: "K" })], undefined, { scale: true }],
     ["one limit leaves the other automatic", [variable("a", { unit: "bar" })], undefined, { max: 10 }],
     ["two units scale", [variable("a", { unit: "°C" }), variable("b", { unit: "K" })], undefined, { scale: true }],
     ["an unknown unit scales", [variable("a", { unit: "furlong" })], undefined, { scale: true }],
-    ["absent units are left out of the set", [variable("a", { unit: "°C" }), variable("b")], undefined, { min: -20, max: 120 }],
-    ["grid lines over limits give an interval", [variable("a", { unit: "°C" })], 7, { min: -20, max: 120, interval: 20 }],
+    [
+      "absent units are left out of the set",
+      [variable("a", { unit: "°C" }), variable("b")],
+      undefined,
+      { min: -20, max: 120 },
+    ],
+    [
+      "grid lines over limits give an interval",
+      [variable("a", { unit: "°C" })],
+      7,
+      { min: -20, max: 120, interval: 20 },
+    ],
     ["grid lines without limits give a split number", [variable("a")], 4, { scale: true, splitNumber: 4 }],
-    ["the overview ignores the variables' overrides", [variable("a", { minOverride: 1, maxOverride: 2 })], undefined, { scale: true }],
+    [
+      "the overview ignores the variables' overrides",
+      [variable("a", { minOverride: 1, maxOverride: 2 })],
+      undefined,
+      { scale: true },
+    ],
   ])("overview: %s", (_name, variables, gridLines, expected) => {
     const axis = option(variables, {}, gridLines).yAxis[0];
     const { min, max, scale, interval, splitNumber } = axis;
-    const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
+    const defined = Object.fromEntries(
+      Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined),
+    );
     expect(defined).toEqual(expected);
   });
 
@@ -185,7 +272,9 @@ describe("y axes", () => {
   ])("row: %s", (_name, extra, expected) => {
     const axis = option([variable("a", { area: "perRow", ...extra })]).yAxis[0];
     const { min, max, scale, interval, splitNumber } = axis;
-    const defined = Object.fromEntries(Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined));
+    const defined = Object.fromEntries(
+      Object.entries({ min, max, scale, interval, splitNumber }).filter(([, v]) => v !== undefined),
+    );
     expect(defined).toEqual(expected);
     expect(axis.axisLabel).toEqual({ color: "#a", fontSize: 10 });
   });

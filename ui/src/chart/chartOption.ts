@@ -118,7 +118,14 @@ function markLine(data: MarkLineItem[], silent: boolean) {
 
 // Series carry ids so that a redraw updates the chart's existing series in
 // place; every key is given each time, since kept series keep what is left out.
-function lineSeries(id: string, variable: Variable, axisIndex: number, drawn: DrawnBuffers, marks: MarkLineItem[], silent: boolean) {
+function lineSeries(
+  id: string,
+  variable: Variable,
+  axisIndex: number,
+  drawn: DrawnBuffers,
+  marks: MarkLineItem[],
+  silent: boolean,
+) {
   return {
     id,
     name: variableLabel(variable),
@@ -144,7 +151,13 @@ function zoomRange(inputs: ChartInputs) {
 // The margins leave room for the axis labels. Left to fit the labels into the
 // element itself, ECharts measures every label at each redraw and narrows the
 // plot by a pixel whenever a moving time label comes near the right edge.
-const grid = (top: number, height: number) => ({ left: gridLeft, right: gridRight, top, height, outerBoundsMode: "none" });
+const grid = (top: number, height: number) => ({
+  left: gridLeft,
+  right: gridRight,
+  top,
+  height,
+  outerBoundsMode: "none",
+});
 
 const overviewSeriesId = (i: number) => `overview:${i}`;
 const rowSeriesId = (i: number) => `row:${i}`;
@@ -164,7 +177,10 @@ function drawnSeries(inputs: ChartInputs, layout: GridLayout): { id: string; var
  * range. Merged into the chart, it leaves grids, axes and marks as they are.
  */
 export function buildDataUpdate(inputs: ChartInputs, drawn: DrawnBuffers, layout: GridLayout) {
-  const series = drawnSeries(inputs, layout).map(({ id, variable }) => ({ id, data: drawn[variableKey(variable)] ?? noPoints }));
+  const series = drawnSeries(inputs, layout).map(({ id, variable }) => ({
+    id,
+    data: drawn[variableKey(variable)] ?? noPoints,
+  }));
   const range = zoomRange(inputs);
   return "startValue" in range ? { series, dataZoom: [range, range] } : { series };
 }

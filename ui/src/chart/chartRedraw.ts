@@ -3,7 +3,14 @@
 import { shallow } from "zustand/shallow";
 import { variableKey } from "../lib/variableKey";
 import type { PointSeries } from "../stores/recording";
-import { buildChartOption, buildDataUpdate, visibleVariables, type ChartColors, type ChartInputs, type DrawnBuffers } from "./chartOption";
+import {
+  buildChartOption,
+  buildDataUpdate,
+  visibleVariables,
+  type ChartColors,
+  type ChartInputs,
+  type DrawnBuffers,
+} from "./chartOption";
 import type { ChartInstance } from "./echarts";
 import { gridLeft, gridRight, layoutGrids, type GridLayout } from "./layout";
 import { drawnPoints, type TimeRange } from "./thinning";
@@ -18,7 +25,9 @@ interface ZoomModel {
 /** The time range the chart's zoom shows now; null before the first option or while it has none. */
 export function currentZoomWindow(chart: ChartInstance): TimeRange | null {
   // The chart has no model before its first setOption.
-  const model = (chart as unknown as { getModel(): { getComponent(type: string, index: number): ZoomModel | undefined } | undefined })
+  const model = (
+    chart as unknown as { getModel(): { getComponent(type: string, index: number): ZoomModel | undefined } | undefined }
+  )
     .getModel()
     ?.getComponent("dataZoom", 0);
   const range = model?.getValueRange("x", 0);
@@ -40,7 +49,11 @@ interface Drawing {
 }
 
 const sameDrawing = (a: Drawing | null, b: Drawing) =>
-  a !== null && shallow(a.inputs, b.inputs) && shallow(a.size, b.size) && shallow(a.colors, b.colors) && sameRange(a.view, b.view, 0);
+  a !== null &&
+  shallow(a.inputs, b.inputs) &&
+  shallow(a.size, b.size) &&
+  shallow(a.colors, b.colors) &&
+  sameRange(a.view, b.view, 0);
 
 /** Whether `next` draws the grids, axes and marks that `framed` set up, so that only its data may differ. */
 function sameFrame(framed: Drawing | null, next: Drawing): boolean {
@@ -90,7 +103,11 @@ function extentOf(buffers: Record<string, PointSeries>, keys: string[]): TimeRan
 }
 
 /** The time range the next redraw shows: the follow window while following, else where the zoom is. */
-function shownRange(chart: ChartInstance, { live, follow, lastTs, windowMs, buffers }: ChartInputs, keys: string[]): TimeRange | null {
+function shownRange(
+  chart: ChartInstance,
+  { live, follow, lastTs, windowMs, buffers }: ChartInputs,
+  keys: string[],
+): TimeRange | null {
   if (live && follow && lastTs !== null) return { from: lastTs - windowMs, to: lastTs };
   return currentZoomWindow(chart) ?? extentOf(buffers, keys);
 }
@@ -160,7 +177,10 @@ export class Painted {
     } else {
       const resized = chart.getWidth() !== size.width || chart.getHeight() !== size.height;
       // A resize renders the option given just before it: one render for both.
-      chart.setOption(buildChartOption(inputs, drawn, layout, drawing.colors), { replaceMerge: rebuiltByOption, lazyUpdate: resized });
+      chart.setOption(buildChartOption(inputs, drawn, layout, drawing.colors), {
+        replaceMerge: rebuiltByOption,
+        lazyUpdate: resized,
+      });
       // At the measured size: ECharts would measure the element again, twice.
       if (resized) chart.resize(size);
       this.framed = drawing;

@@ -24,7 +24,13 @@ function draw(events: Point[], shown: [number, number]) {
     xAxis: [{ type: "time", min: shown[0], max: shown[1] }],
     yAxis: [{ type: "value", scale: true }],
     series: [
-      { type: "line", data: [[shown[0], 10], [shown[1], 20]] },
+      {
+        type: "line",
+        data: [
+          [shown[0], 10],
+          [shown[1], 20],
+        ],
+      },
       findMarkerSeries(events, 0),
     ],
   });
@@ -32,7 +38,10 @@ function draw(events: Point[], shown: [number, number]) {
   const lines = [...svg.matchAll(/<path d="M(-?[\d.]+) (-?[\d.]+)L(-?[\d.]+) (-?[\d.]+)"[^>]*stroke="([^"]+)"/g)]
     .filter((match) => match[5] === findMarkerColor)
     .map((match) => match.slice(1, 5).map(Number));
-  return { lines, valueExtent: (chart as unknown as WithModel).getModel().getComponent("yAxis", 0).axis.scale.getExtent() };
+  return {
+    lines,
+    valueExtent: (chart as unknown as WithModel).getModel().getComponent("yAxis", 0).axis.scale.getExtent(),
+  };
 }
 
 describe("find markers", () => {
@@ -47,7 +56,11 @@ describe("find markers", () => {
   });
 
   it("leaves out events outside the shown time and does not stretch the value axis", () => {
-    const events: Point[] = [[-1000, 1e9], [2500, 1e9], [9000, -1e9]];
+    const events: Point[] = [
+      [-1000, 1e9],
+      [2500, 1e9],
+      [9000, -1e9],
+    ];
     const { lines, valueExtent } = draw(events, [0, 5000]);
     expect(lines.map(([x]) => x)).toEqual([grid.left + grid.width / 2]);
     expect(valueExtent[0]).toBeGreaterThanOrEqual(0);

@@ -4,11 +4,29 @@ import { gridIndexAt, layoutGrids } from "./layout";
 describe("layoutGrids", () => {
   it.each([
     ["overview alone", 600, 0, 3, { showOverview: true, overview: { top: 28, height: 512 }, rows: [], gridOffset: 1 }],
-    ["no variables at all", 600, 0, 0, { showOverview: true, overview: { top: 28, height: 512 }, rows: [], gridOffset: 1 }],
+    [
+      "no variables at all",
+      600,
+      0,
+      0,
+      { showOverview: true, overview: { top: 28, height: 512 }, rows: [], gridOffset: 1 },
+    ],
     ["height 0 gives the minimum usable height", 0, 0, 1, { overview: { top: 28, height: 120 } }],
-    ["2 rows beside 3 overview variables", 600, 2, 3, { showOverview: true, overview: { top: 28, height: 260 }, rows: [304, 430], rowH: 110, gridOffset: 1 }],
+    [
+      "2 rows beside 3 overview variables",
+      600,
+      2,
+      3,
+      { showOverview: true, overview: { top: 28, height: 260 }, rows: [304, 430], rowH: 110, gridOffset: 1 },
+    ],
     ["3 rows only", 600, 3, 0, { showOverview: false, rows: [28, 204, 380], rowH: 160, gridOffset: 0 }],
-    ["one row and one overview variable at height 0", 0, 1, 1, { overview: { top: 28, height: 64 }, rows: [108], rowH: 66 }],
+    [
+      "one row and one overview variable at height 0",
+      0,
+      1,
+      1,
+      { overview: { top: 28, height: 64 }, rows: [108], rowH: 66 },
+    ],
     ["many rows reach past the slider zone", 600, 10, 1, { overview: { top: 28, height: 64 }, rowH: 36 }],
     ["rows only never go below 36 px", 100, 5, 0, { rows: [28, 80, 132, 184, 236], rowH: 36 }],
   ])("%s", (_name, height, rows, overview, expected) => {

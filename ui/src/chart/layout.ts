@@ -30,7 +30,13 @@ export function layoutGrids(height: number, rowCount: number, overviewCount: num
   }
   if (overviewCount === 0) {
     const rowH = Math.max(minRowHeight, Math.floor((usable - (rowCount - 1) * gridGap) / rowCount));
-    return { showOverview: false, overview: { top: gridTop, height: 0 }, rows: rowTops(gridTop, rowH), rowH, gridOffset: 0 };
+    return {
+      showOverview: false,
+      overview: { top: gridTop, height: 0 },
+      rows: rowTops(gridTop, rowH),
+      rowH,
+      gridOffset: 0,
+    };
   }
   const rowH = Math.max(minRowHeight, Math.min(maxRowHeightBesideOverview, Math.floor((usable * 0.55) / rowCount)));
   const rowsHeight = rowCount * rowH + (rowCount - 1) * gridGap;

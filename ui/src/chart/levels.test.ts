@@ -2,7 +2,14 @@ import { describe, expect, it } from "vitest";
 import type { Variable } from "../api/types";
 import { lastValue, levelTitle, thresholdLevel, variableLabel, variableLevel } from "./levels";
 
-const variable = (extra: Partial<Variable> = {}): Variable => ({ id: "v", name: "Temp", area: "overview", color: "#fff", visible: true, ...extra });
+const variable = (extra: Partial<Variable> = {}): Variable => ({
+  id: "v",
+  name: "Temp",
+  area: "overview",
+  color: "#fff",
+  visible: true,
+  ...extra,
+});
 
 describe("thresholdLevel", () => {
   const both = variable({ warnThreshold: 50, critThreshold: 80 });
@@ -25,9 +32,37 @@ describe("thresholdLevel", () => {
 
 describe("variableLevel and lastValue", () => {
   it.each([
-    ["the last point of its own buffer", variable({ warnThreshold: 1 }), { v: [[1, 0], [2, 5]] }, 5, "warn"],
-    ["the buffer of its alias", variable({ alias: "flow", critThreshold: 1 }), { flow: [[1, 2]], v: [[1, 0]] }, 2, "crit"],
-    ["a null last point has no level", variable({ warnThreshold: 1 }), { v: [[1, 5], [2, null]] }, null, null],
+    [
+      "the last point of its own buffer",
+      variable({ warnThreshold: 1 }),
+      {
+        v: [
+          [1, 0],
+          [2, 5],
+        ],
+      },
+      5,
+      "warn",
+    ],
+    [
+      "the buffer of its alias",
+      variable({ alias: "flow", critThreshold: 1 }),
+      { flow: [[1, 2]], v: [[1, 0]] },
+      2,
+      "crit",
+    ],
+    [
+      "a null last point has no level",
+      variable({ warnThreshold: 1 }),
+      {
+        v: [
+          [1, 5],
+          [2, null],
+        ],
+      },
+      null,
+      null,
+    ],
     ["a missing buffer", variable({ warnThreshold: 1 }), {}, undefined, null],
     ["an empty buffer", variable({ warnThreshold: 1 }), { v: [] }, undefined, null],
   ] as const)("%s", (_name, v, buffers, value, level) => {

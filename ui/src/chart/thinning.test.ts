@@ -8,7 +8,10 @@ const series = (count: number, value: (i: number) => number | null = (i) => Math
 
 /** The drawn pairs back as points, NaN as null. */
 const pairs = (flat: Float64Array): Point[] =>
-  Array.from({ length: flat.length / 2 }, (_, i) => [flat[2 * i], Number.isNaN(flat[2 * i + 1]) ? null : flat[2 * i + 1]]);
+  Array.from({ length: flat.length / 2 }, (_, i) => [
+    flat[2 * i],
+    Number.isNaN(flat[2 * i + 1]) ? null : flat[2 * i + 1],
+  ]);
 
 describe("drawnPoints", () => {
   it.each([
@@ -84,7 +87,11 @@ describe("drawnPoints, called again and again", () => {
     const first = drawnPoints(series(10_000), null, 100);
     const kept = Array.from(first);
     // A larger thinning after it, as a wider chart or another buffer asks.
-    const second = drawnPoints(series(50_000, (i) => -i), null, 2000);
+    const second = drawnPoints(
+      series(50_000, (i) => -i),
+      null,
+      2000,
+    );
     const small = drawnPoints(series(30), null, 100);
     expect(Array.from(first)).toEqual(kept);
     expect(first.byteLength).toBe(first.buffer.byteLength);

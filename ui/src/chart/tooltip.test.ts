@@ -7,7 +7,12 @@ describe("tooltipText", () => {
 
   test("shows the time once for the series of every grid, values to 6 significant digits", () => {
     const text = tooltipText([
-      { seriesName: "Temperature (°C)", marker: "<i></i>", value: new Float64Array([at, 56.26065191731709]), axisValue: at },
+      {
+        seriesName: "Temperature (°C)",
+        marker: "<i></i>",
+        value: new Float64Array([at, 56.26065191731709]),
+        axisValue: at,
+      },
       { seriesName: "Flow", marker: "<i></i>", value: [at, 12], axisValue: at },
     ]);
     expect(text).toBe(`${formatClock(at)}<br/><i></i>Temperature (°C): <b>56.2607</b><br/><i></i>Flow: <b>12</b>`);

@@ -26,7 +26,11 @@ describe("list placement", () => {
     { name: "grows up to the viewport's right edge, 8 px short of it", viewport: 1100, maxWidth: 1100 - 40 - 8 },
     { name: "is never narrower than its button", viewport: 100, maxWidth: 120 },
   ])("the list $name", ({ viewport, maxWidth }) => {
-    expect(placeList(button(100), 3, { width: viewport, height: 768 })).toMatchObject({ left: 40, minWidth: 120, maxWidth });
+    expect(placeList(button(100), 3, { width: viewport, height: 768 })).toMatchObject({
+      left: 40,
+      minWidth: 120,
+      maxWidth,
+    });
   });
 
   test.each([

@@ -38,7 +38,10 @@ export function Dropdown<T>({ value, onValue, options, disabled = false, classNa
   const openList = () => {
     const button = buttonRef.current;
     if (!button) return;
-    const placement = placeList(button.getBoundingClientRect(), options.length, { width: window.innerWidth, height: window.innerHeight });
+    const placement = placeList(button.getBoundingClientRect(), options.length, {
+      width: window.innerWidth,
+      height: window.innerHeight,
+    });
     setHighlight(Math.max(selectedIndex, 0));
     setOpen({ placement, openedAt: performance.now() });
   };

@@ -22,7 +22,11 @@ export interface ListPlacement {
 type ButtonRect = Pick<DOMRect, "top" | "bottom" | "left" | "width">;
 
 /** Below the button when the estimated list fits above the viewport's bottom, else above it. */
-export function placeList(button: ButtonRect, optionCount: number, viewport: { width: number; height: number }): ListPlacement {
+export function placeList(
+  button: ButtonRect,
+  optionCount: number,
+  viewport: { width: number; height: number },
+): ListPlacement {
   const height = Math.min(rowHeight * optionCount + listPadding, estimatedMaxHeight);
   const top = button.bottom + height + edgeMargin > viewport.height ? button.top - height - 4 : button.bottom + 4;
   const maxWidth = Math.max(button.width, viewport.width - button.left - edgeMargin);
@@ -30,7 +34,10 @@ export function placeList(button: ButtonRect, optionCount: number, viewport: { w
 }
 
 /** Scroll offset that brings a row into view with the least movement. */
-export function scrollToShow(row: { top: number; height: number }, view: { scrollTop: number; height: number }): number {
+export function scrollToShow(
+  row: { top: number; height: number },
+  view: { scrollTop: number; height: number },
+): number {
   if (row.top < view.scrollTop) return row.top;
   if (row.top + row.height > view.scrollTop + view.height) return row.top + row.height - view.height;
   return view.scrollTop;

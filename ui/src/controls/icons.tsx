@@ -15,7 +15,15 @@ interface GlyphProps extends IconProps {
   roundCaps?: boolean;
 }
 
-function Glyph({ size = 14, className, strokeWidth = 2, children, filled = false, viewBox = "0 0 24 24", roundCaps = true }: GlyphProps) {
+function Glyph({
+  size = 14,
+  className,
+  strokeWidth = 2,
+  children,
+  filled = false,
+  viewBox = "0 0 24 24",
+  roundCaps = true,
+}: GlyphProps) {
   const caps = roundCaps ? "round" : undefined;
   return (
     <svg
@@ -39,7 +47,11 @@ function Glyph({ size = 14, className, strokeWidth = 2, children, filled = false
 /** Points down when open, right when folded. */
 export function ChevronIcon({ open, className = "" }: { open: boolean; className?: string }) {
   return (
-    <Glyph size={11} strokeWidth={2.5} className={mergeClasses("transition-transform", !open && "-rotate-90", className)}>
+    <Glyph
+      size={11}
+      strokeWidth={2.5}
+      className={mergeClasses("transition-transform", !open && "-rotate-90", className)}
+    >
       <path d="m6 9 6 6 6-6" />
     </Glyph>
   );

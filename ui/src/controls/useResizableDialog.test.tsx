@@ -9,15 +9,24 @@ import { fitDialogSize, useResizableDialog } from "./useResizableDialog";
 describe("fitting a chosen size to the viewport", () => {
   const minimum = { width: 640, height: 480 };
   test.each([
-    { name: "900 px wide in an 800 px viewport comes back at 752", size: [900, 500], viewport: [800, 900], expected: [752, 500] },
-    { name: "never below the minimum, even in a smaller viewport", size: [900, 900], viewport: [500, 400], expected: [640, 480] },
+    {
+      name: "900 px wide in an 800 px viewport comes back at 752",
+      size: [900, 500],
+      viewport: [800, 900],
+      expected: [752, 500],
+    },
+    {
+      name: "never below the minimum, even in a smaller viewport",
+      size: [900, 900],
+      viewport: [500, 400],
+      expected: [640, 480],
+    },
     { name: "a size that fits stays", size: [700, 500], viewport: [1200, 900], expected: [700, 500] },
   ])("$name", ({ size, viewport, expected }) => {
-    const fitted = fitDialogSize(
-      { width: size[0], height: size[1] },
-      minimum,
-      { width: viewport[0], height: viewport[1] },
-    );
+    const fitted = fitDialogSize({ width: size[0], height: size[1] }, minimum, {
+      width: viewport[0],
+      height: viewport[1],
+    });
     expect([fitted.width, fitted.height]).toEqual(expected);
   });
 
@@ -48,11 +57,17 @@ function mountBox() {
   box.releasePointerCapture = () => void (captured = null);
 
   // Every listener added to the box or the window since mounting and not removed again.
-  const spies = [box, window].map((target) => ({ add: vi.spyOn(target, "addEventListener"), remove: vi.spyOn(target, "removeEventListener") }));
+  const spies = [box, window].map((target) => ({
+    add: vi.spyOn(target, "addEventListener"),
+    remove: vi.spyOn(target, "removeEventListener"),
+  }));
   const listening = () =>
     spies.flatMap(({ add, remove }) =>
       add.mock.calls
-        .filter(([type, listener]) => !remove.mock.calls.some(([removed, handler]) => removed === type && handler === listener))
+        .filter(
+          ([type, listener]) =>
+            !remove.mock.calls.some(([removed, handler]) => removed === type && handler === listener),
+        )
         .map(([type]) => type),
     );
   return {
@@ -69,7 +84,9 @@ function mountBox() {
 }
 
 const pointer = (type: string, x: number, y: number, { buttons = 1, pointerId = 1 } = {}) =>
-  Object.assign(new MouseEvent(type, { clientX: x, clientY: y, buttons, bubbles: true, cancelable: true }), { pointerId });
+  Object.assign(new MouseEvent(type, { clientX: x, clientY: y, buttons, bubbles: true, cancelable: true }), {
+    pointerId,
+  });
 
 describe("useResizableDialog", () => {
   test("a grip drag sizes the box above its minimum, and reopening fits the size to the viewport", () => {
@@ -96,9 +113,15 @@ describe("useResizableDialog", () => {
   // a held pointer, and no listener of the drag is left.
   test.each<{ name: string; end: (box: HTMLDivElement) => void }>([
     { name: "the release", end: (box) => box.dispatchEvent(pointer("pointerup", 250, 150, { buttons: 0 })) },
-    { name: "a cancelled pointer", end: (box) => box.dispatchEvent(pointer("pointercancel", 250, 150, { buttons: 0 })) },
+    {
+      name: "a cancelled pointer",
+      end: (box) => box.dispatchEvent(pointer("pointercancel", 250, 150, { buttons: 0 })),
+    },
     { name: "a lost capture", end: (box) => box.dispatchEvent(pointer("lostpointercapture", 250, 150)) },
-    { name: "a move with no button held", end: (box) => box.dispatchEvent(pointer("pointermove", 400, 400, { buttons: 0 })) },
+    {
+      name: "a move with no button held",
+      end: (box) => box.dispatchEvent(pointer("pointermove", 400, 400, { buttons: 0 })),
+    },
     { name: "the window losing the focus", end: () => window.dispatchEvent(new Event("blur")) },
   ])("$name ends the drag", ({ end }) => {
     const dialog = mountBox();

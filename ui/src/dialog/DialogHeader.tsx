@@ -3,7 +3,15 @@ import { CloseIcon } from "../controls/icons";
 import { IconButton } from "./IconButton";
 
 /** The title row of a modal box with its close button. */
-export function DialogHeader({ title, children, onClose }: { title: string; children?: ReactNode; onClose: () => void }) {
+export function DialogHeader({
+  title,
+  children,
+  onClose,
+}: {
+  title: string;
+  children?: ReactNode;
+  onClose: () => void;
+}) {
   return (
     <div className="flex items-center gap-3 border-b border-edge px-4 py-2.5">
       <h2 className="shrink-0 text-sm font-semibold text-ink-bright">{title}</h2>

@@ -34,7 +34,10 @@ export function ResizableDialogBox({
         role="dialog"
         aria-modal="true"
         aria-label={label}
-        className={mergeClasses("relative flex overflow-hidden rounded-lg border border-edge-strong bg-panel shadow-2xl", className)}
+        className={mergeClasses(
+          "relative flex overflow-hidden rounded-lg border border-edge-strong bg-panel shadow-2xl",
+          className,
+        )}
         style={resizable.sized ? resizable.style : initialSize}
       >
         {children}

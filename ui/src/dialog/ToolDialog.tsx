@@ -3,7 +3,17 @@ import { DialogHeader } from "./DialogHeader";
 import { ModalBackdrop } from "./ModalBackdrop";
 
 /** A box drawn above the variables dialog: 70 % of the viewport high, at most 560 px. */
-export function ToolDialog({ title, maxWidth, onClose, children }: { title: string; maxWidth: number; onClose: () => void; children: ReactNode }) {
+export function ToolDialog({
+  title,
+  maxWidth,
+  onClose,
+  children,
+}: {
+  title: string;
+  maxWidth: number;
+  onClose: () => void;
+  children: ReactNode;
+}) {
   return (
     <ModalBackdrop level={60}>
       <div

@@ -6,7 +6,14 @@ import { useSessions } from "../stores/sessions";
 import { mountPerTest } from "../testing/mountPerTest";
 import { FindPanel } from "./FindPanel";
 
-const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: `Name ${id}`, area: "overview", color: "#fff", visible: true, ...extra });
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({
+  id,
+  name: `Name ${id}`,
+  area: "overview",
+  color: "#fff",
+  visible: true,
+  ...extra,
+});
 const trace = (variables: Variable[]): Trace => ({ id: "t", name: "T", source: {} as SourceConfig, variables });
 
 const mounted = mountPerTest();
@@ -15,7 +22,11 @@ const host = () => mounted.host();
 beforeEach(() => useSessions.setState({ sessions: {} }));
 
 function withBuffer(key: string, points: Point[]) {
-  act(() => useSessions.getState().restoreSession("t", [], 100, 60_000, { lastTs: null, refA: null, refB: null, buffers: { [key]: points } }));
+  act(() =>
+    useSessions
+      .getState()
+      .restoreSession("t", [], 100, 60_000, { lastTs: null, refA: null, refB: null, buffers: { [key]: points } }),
+  );
 }
 
 function typeValue(text: string) {
@@ -27,7 +38,8 @@ function typeValue(text: string) {
 }
 const find = () => act(() => host().querySelector<HTMLButtonElement>('button[title^="Find events"]')!.click());
 // The rows below the first ones are listed two frames after the result.
-const twoFrames = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+const twoFrames = () =>
+  act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
 const rows = () => [...host().querySelectorAll<HTMLButtonElement>('[data-testid="find-results"] button')];
 
 describe("FindPanel", () => {
@@ -37,7 +49,13 @@ describe("FindPanel", () => {
   });
 
   test("searches the alias's buffer, names the variable's own id, lists events with gaps and jumps to one", () => {
-    withBuffer("sig", [[1000, 1], [1100, 5], [1200, null], [1300, 6.123456789], [1400, 2]]);
+    withBuffer("sig", [
+      [1000, 1],
+      [1100, 5],
+      [1200, null],
+      [1300, 6.123456789],
+      [1400, 2],
+    ]);
     mounted.render(<FindPanel trace={trace([variable("v", { alias: "sig", unit: "bar" })])} />);
     typeValue(" 4 ");
     find();
@@ -76,7 +94,10 @@ describe("FindPanel", () => {
   });
 
   test("600 events list their first rows at once, then 500 rows and the rest in one line; none at all shows the empty box", async () => {
-    withBuffer("v", Array.from({ length: 1200 }, (_, i): Point => [i * 10, i % 2 === 0 ? 1 : 0]));
+    withBuffer(
+      "v",
+      Array.from({ length: 1200 }, (_, i): Point => [i * 10, i % 2 === 0 ? 1 : 0]),
+    );
     mounted.render(<FindPanel trace={trace([variable("v")])} />);
     typeValue("0.5");
     find();

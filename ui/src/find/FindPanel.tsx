@@ -45,7 +45,13 @@ export function FindPanel({ trace }: { trace: Trace }) {
     <div className="border-b border-edge bg-panel px-4 py-2">
       <div className="flex flex-wrap items-center gap-2">
         <span className="text-[10px] font-semibold tracking-wider text-ink-faint uppercase">Find</span>
-        <Dropdown value={variable.id} onValue={setChosenId} options={signalOptions} className="w-44" title="Signal to search" />
+        <Dropdown
+          value={variable.id}
+          onValue={setChosenId}
+          options={signalOptions}
+          className="w-44"
+          title="Signal to search"
+        />
         <Dropdown value={op} onValue={setOp} options={opOptions} className="w-12" title="Comparison" />
         <input
           className="input w-28"
@@ -55,7 +61,12 @@ export function FindPanel({ trace }: { trace: Trace }) {
           onChange={(event) => setValueText(event.target.value)}
           onKeyDown={(event) => event.key === "Enter" && search()}
         />
-        <button type="button" className="btn-start" title="Find events where the signal satisfies the comparison" onClick={search}>
+        <button
+          type="button"
+          className="btn-start"
+          title="Find events where the signal satisfies the comparison"
+          onClick={search}
+        >
           <SearchIcon size={12} />
           Find
         </button>

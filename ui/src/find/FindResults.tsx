@@ -8,7 +8,17 @@ const columns = "grid grid-cols-[36px_88px_80px_1fr] gap-2";
 // More than the list shows before it scrolls: these come with the result.
 const firstRows = 20;
 
-function EventRow({ index, event, previous, onJump }: { index: number; event: Point; previous: Point | undefined; onJump: (ts: number) => void }) {
+function EventRow({
+  index,
+  event,
+  previous,
+  onJump,
+}: {
+  index: number;
+  event: Point;
+  previous: Point | undefined;
+  onJump: (ts: number) => void;
+}) {
   return (
     <button
       type="button"
@@ -45,13 +55,21 @@ function useRestListed(result: FindResult): boolean {
  * A new result shows its first rows at once and the rows below them in a render of their own
  * later, so that hundreds of rows nobody sees yet hold up neither the list nor the chart.
  */
-export const FindResults = memo(function FindResults({ result, onJump }: { result: FindResult; onJump: (ts: number) => void }) {
+export const FindResults = memo(function FindResults({
+  result,
+  onJump,
+}: {
+  result: FindResult;
+  onJump: (ts: number) => void;
+}) {
   const complete = useRestListed(result);
   const events = complete ? result.events : result.events.slice(0, firstRows);
   const more = result.total - result.events.length;
   return (
     <div className="max-h-44 overflow-y-auto rounded border border-edge bg-surface/40" data-testid="find-results">
-      <div className={`${columns} border-b border-edge px-2 py-1 text-[10px] font-semibold tracking-wider text-ink-faint uppercase`}>
+      <div
+        className={`${columns} border-b border-edge px-2 py-1 text-[10px] font-semibold tracking-wider text-ink-faint uppercase`}
+      >
         <span>#</span>
         <span>Time</span>
         <span>Value</span>

@@ -2,7 +2,14 @@ import { describe, expect, test } from "vitest";
 import type { Point } from "../api/types";
 import { RecordedPoints } from "../stores/recording";
 import type { FindOp } from "../stores/sessions";
-import { findEvents, formatEventValue, maxStoredEvents, noDataMessage, numericValueMessage, searchEvents } from "./findEvents";
+import {
+  findEvents,
+  formatEventValue,
+  maxStoredEvents,
+  noDataMessage,
+  numericValueMessage,
+  searchEvents,
+} from "./findEvents";
 
 const points = (values: (number | null)[]): Point[] => values.map((value, i) => [1000 + i, value]);
 
@@ -13,7 +20,13 @@ describe("findEvents", () => {
     { name: "always below gives one event at the first point", values: [1, 2, 3], op: "lt", limit: 10, at: [0] },
     { name: "never satisfied gives none", values: [1, 2, 3], op: "gt", limit: 3, at: [] },
     { name: "an empty buffer gives none", values: [], op: "gt", limit: 0, at: [] },
-    { name: "null never satisfies less-than (null is not zero)", values: [null, 5, null, -1], op: "lt", limit: 1, at: [3] },
+    {
+      name: "null never satisfies less-than (null is not zero)",
+      values: [null, 5, null, -1],
+      op: "lt",
+      limit: 1,
+      at: [3],
+    },
     { name: "null never equals zero", values: [null, 0], op: "eq", limit: 0, at: [1] },
     { name: "a null gap ends a run, so the return counts again", values: [5, null, 5], op: "gt", limit: 4, at: [0, 2] },
   ])("$name", ({ values, op, limit, at }) => {
@@ -48,9 +61,12 @@ describe("formatEventValue", () => {
 describe("searchEvents", () => {
   const buffer = points([1, 5, 6, 2, 7]);
 
-  test.each(["abc", "Infinity", "", "   ", "1e999"])("the value %j asks for a number and keeps the earlier result", (text) => {
-    expect(searchEvents("v", buffer, "gt", text)).toEqual({ message: numericValueMessage });
-  });
+  test.each(["abc", "Infinity", "", "   ", "1e999"])(
+    "the value %j asks for a number and keeps the earlier result",
+    (text) => {
+      expect(searchEvents("v", buffer, "gt", text)).toEqual({ message: numericValueMessage });
+    },
+  );
 
   test("a value between blanks is read", () => {
     const outcome = searchEvents("v", points([10, 12, 12, 13]), "eq", " 12 ");

@@ -102,7 +102,14 @@ export function ResizeGrip() {
       title="Drag to resize"
       onPointerDown={onPointerDown}
     >
-      <svg viewBox="0 0 10 10" className="h-full w-full text-ink-ghost group-hover:text-ink-soft" fill="none" stroke="currentColor" strokeWidth={1.5} strokeLinecap="round">
+      <svg
+        viewBox="0 0 10 10"
+        className="h-full w-full text-ink-ghost group-hover:text-ink-soft"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth={1.5}
+        strokeLinecap="round"
+      >
         <path d="M9 2 2 9M9 6.5 6.5 9" />
       </svg>
     </div>

@@ -22,13 +22,25 @@ describe("the title bar's buttons", () => {
   test.each([
     { sidebarVisible: true, label: "Hide sidebar", colour: "text-ink-bright" },
     { sidebarVisible: false, label: "Show sidebar", colour: "text-ink-faint" },
-  ])("the sidebar toggle carries only $colour while the sidebar is visible: $sidebarVisible", async ({ sidebarVisible, label, colour }) => {
-    view = await render(<TitleBar onSettings={() => {}} updateAvailable={false} sidebarVisible={sidebarVisible} onToggleSidebar={() => {}} />);
-    expect(classesOf(buttonNamed(view.container, label), "text-")).toEqual([colour]);
-  });
+  ])(
+    "the sidebar toggle carries only $colour while the sidebar is visible: $sidebarVisible",
+    async ({ sidebarVisible, label, colour }) => {
+      view = await render(
+        <TitleBar
+          onSettings={() => {}}
+          updateAvailable={false}
+          sidebarVisible={sidebarVisible}
+          onToggleSidebar={() => {}}
+        />,
+      );
+      expect(classesOf(buttonNamed(view.container, label), "text-")).toEqual([colour]);
+    },
+  );
 
   test("Close turns only rose on hover", async () => {
-    view = await render(<TitleBar onSettings={() => {}} updateAvailable={false} sidebarVisible onToggleSidebar={() => {}} />);
+    view = await render(
+      <TitleBar onSettings={() => {}} updateAvailable={false} sidebarVisible onToggleSidebar={() => {}} />,
+    );
     expect(classesOf(buttonNamed(view.container, "Close"), "hover:bg-")).toEqual(["hover:bg-rose-600"]);
   });
 });

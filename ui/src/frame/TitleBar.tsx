@@ -20,7 +20,10 @@ const barButton = "flex h-full w-11 shrink-0 items-center justify-center text-in
 export function TitleBar({ onSettings, updateAvailable, sidebarVisible, onToggleSidebar }: TitleBarProps) {
   const version = useAppInfo((state) => state.info?.version);
   return (
-    <div data-drag-region className="relative flex h-9 shrink-0 items-center rounded-md border border-edge bg-panel select-none">
+    <div
+      data-drag-region
+      className="relative flex h-9 shrink-0 items-center rounded-md border border-edge bg-panel select-none"
+    >
       <button
         type="button"
         className={mergeClasses(barButton, sidebarVisible ? "text-ink-bright" : "text-ink-faint")}
@@ -39,7 +42,10 @@ export function TitleBar({ onSettings, updateAvailable, sidebarVisible, onToggle
       >
         <GearIcon />
         {updateAvailable && (
-          <span className="absolute top-2 right-2 h-2 w-2 rounded-full bg-amber-400 ring-2 ring-panel" title="Update available" />
+          <span
+            className="absolute top-2 right-2 h-2 w-2 rounded-full bg-amber-400 ring-2 ring-panel"
+            title="Update available"
+          />
         )}
       </button>
       <div data-drag-region className="h-full flex-1" />
@@ -52,7 +58,13 @@ export function TitleBar({ onSettings, updateAvailable, sidebarVisible, onToggle
         </span>
         {version && <span className="text-xs font-normal text-ink-faint">v{majorMinor(version)}</span>}
       </div>
-      <button type="button" className={barButton} aria-label="Minimize" title="Minimize" onClick={() => void appWindow.minimize().catch(() => {})}>
+      <button
+        type="button"
+        className={barButton}
+        aria-label="Minimize"
+        title="Minimize"
+        onClick={() => void appWindow.minimize().catch(() => {})}
+      >
         <MinimizeIcon />
       </button>
       <button

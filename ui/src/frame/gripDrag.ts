@@ -73,8 +73,14 @@ export class GripDrag {
   // Sizes are physical pixels; the pointer moves in CSS pixels.
   private apply(x: number, y: number): void {
     const start = this.startSize!;
-    const width = Math.max(minimumWindowSize.width * this.ratio, Math.round(start.width + (x - this.press.x) * this.ratio));
-    const height = Math.max(minimumWindowSize.height * this.ratio, Math.round(start.height + (y - this.press.y) * this.ratio));
+    const width = Math.max(
+      minimumWindowSize.width * this.ratio,
+      Math.round(start.width + (x - this.press.x) * this.ratio),
+    );
+    const height = Math.max(
+      minimumWindowSize.height * this.ratio,
+      Math.round(start.height + (y - this.press.y) * this.ratio),
+    );
     this.window.setSize(width, height).catch(() => {});
   }
 }

@@ -3,7 +3,8 @@ import stylesheet from "../styles.css?raw";
 import { mergeClasses } from "./classNames";
 
 // The theme's names as the stylesheet declares them, so a name added there is checked here.
-const themeNames = (kind: string) => [...stylesheet.matchAll(new RegExp(`--${kind}-([\\w-]+):`, "g"))].map(([, name]) => name);
+const themeNames = (kind: string) =>
+  [...stylesheet.matchAll(new RegExp(`--${kind}-([\\w-]+):`, "g"))].map(([, name]) => name);
 
 describe("merging class lists", () => {
   test("the later of two utilities for one property wins, other properties stay", () => {
@@ -14,7 +15,9 @@ describe("merging class lists", () => {
   });
 
   test.each(themeNames("color"))("the theme colour %s is a colour, not a size", (name) => {
-    expect(mergeClasses(`text-xs text-ink-soft border-edge bg-panel text-${name} bg-${name}`)).toBe(`text-xs border-edge text-${name} bg-${name}`);
+    expect(mergeClasses(`text-xs text-ink-soft border-edge bg-panel text-${name} bg-${name}`)).toBe(
+      `text-xs border-edge text-${name} bg-${name}`,
+    );
   });
 
   test.each(themeNames("animate"))("the theme animation %s replaces another", (name) => {

@@ -4,7 +4,13 @@ import { keepUnchanged } from "./keepUnchanged";
 const before = {
   name: "P",
   traces: [
-    { id: "t1", variables: [{ id: "a", name: "A" }, { id: "b", name: "B" }] },
+    {
+      id: "t1",
+      variables: [
+        { id: "a", name: "A" },
+        { id: "b", name: "B" },
+      ],
+    },
     { id: "t2", variables: [] as { id: string; name: string }[] },
   ],
 };

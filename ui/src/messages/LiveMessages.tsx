@@ -69,7 +69,12 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
               <StopIcon />
             </IconButton>
           ) : (
-            <IconButton className="btn-start !p-1.5" title="Start streaming live data" disabled={!canStart} onClick={onStart}>
+            <IconButton
+              className="btn-start !p-1.5"
+              title="Start streaming live data"
+              disabled={!canStart}
+              onClick={onStart}
+            >
               <PlayIcon />
             </IconButton>
           )}
@@ -78,7 +83,11 @@ export function LiveMessages({ trace, live, canStart, onStart, onStop }: LiveMes
           </IconButton>
         </span>
       </div>
-      <div ref={box} className="h-36 overflow-auto rounded-md border border-edge p-2 font-mono text-[11px] [contain:strict]" data-testid="live-messages-log">
+      <div
+        ref={box}
+        className="h-36 overflow-auto rounded-md border border-edge p-2 font-mono text-[11px] [contain:strict]"
+        data-testid="live-messages-log"
+      >
         {entries.length === 0 ? (
           <p className="text-ink-faint">No messages yet — press Start to stream.</p>
         ) : (

@@ -49,7 +49,9 @@ describe("OpcUaBrowser", () => {
     open();
     await answer(0, [node("ns=1;s=A", "A"), node("ns=1;s=B", "B")]);
     act(() => void row("A").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
-    const root = [...doc().querySelectorAll<HTMLButtonElement>("nav button")].find((button) => button.textContent === "Root")!;
+    const root = [...doc().querySelectorAll<HTMLButtonElement>("nav button")].find(
+      (button) => button.textContent === "Root",
+    )!;
     act(() => root.click());
     expect(browses.map((browse) => browse.parentNodeId)).toEqual(["ns=0;i=84", "ns=1;s=A", "ns=0;i=84"]);
     await answer(2, [node("ns=1;s=B", "B again")]);

@@ -50,104 +50,117 @@ export function OpcUaBrowser({ endpoint, onClose, onSelect }: OpcUaBrowserProps)
 
   return (
     <ToolDialog title="Browse OPC UA nodes" maxWidth={768} onClose={onClose}>
-        <div className="flex items-center gap-2 px-4 pt-3">
-          <label className="flex min-w-0 flex-1 items-center gap-2 text-xs text-ink-soft">
-            Endpoint
-            <input
-              className="input min-w-0 flex-1 font-mono"
-              placeholder="opc.tcp://host:4840"
-              value={fieldText}
-              onChange={(event) => setFieldText(event.target.value)}
-              onKeyDown={(event) => {
-                if (event.key === "Enter") browseField();
-              }}
-            />
-          </label>
-          <button type="button" className="btn-ghost" title="Connect and browse the root node of this endpoint" onClick={browseField}>
-            <SearchIcon /> Browse
-          </button>
-        </div>
-        <nav className="flex items-center gap-1 px-4 py-2 text-xs" aria-label="Browse path">
-          {path.map((step, index) => {
-            const last = index === path.length - 1;
-            return (
-              <span key={index} className="flex items-center gap-1">
-                {index > 0 && <span className="text-ink-ghost">›</span>}
-                <button
-                  type="button"
-                  disabled={last}
-                  className={last ? "text-ink" : "text-brand-soft hover:underline"}
-                  onClick={() => goTo(path.slice(0, index + 1))}
-                >
-                  {step.name}
-                </button>
-              </span>
-            );
-          })}
-          <span className="ml-auto text-ink-faint">nodes with + have children — double-click to drill in</span>
-        </nav>
-        <div className="mx-4 min-h-0 flex-1 overflow-auto rounded-md border border-edge">
-          <table className="w-full table-fixed text-left text-xs" style={{ minWidth: tableMinWidth }}>
-            <colgroup>
-              <col />
-              {otherColumnWidths.map((width, index) => (
-                <col key={index} style={{ width }} />
-              ))}
-            </colgroup>
-            <thead className="sticky top-0 bg-panel text-ink-faint">
+      <div className="flex items-center gap-2 px-4 pt-3">
+        <label className="flex min-w-0 flex-1 items-center gap-2 text-xs text-ink-soft">
+          Endpoint
+          <input
+            className="input min-w-0 flex-1 font-mono"
+            placeholder="opc.tcp://host:4840"
+            value={fieldText}
+            onChange={(event) => setFieldText(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter") browseField();
+            }}
+          />
+        </label>
+        <button
+          type="button"
+          className="btn-ghost"
+          title="Connect and browse the root node of this endpoint"
+          onClick={browseField}
+        >
+          <SearchIcon /> Browse
+        </button>
+      </div>
+      <nav className="flex items-center gap-1 px-4 py-2 text-xs" aria-label="Browse path">
+        {path.map((step, index) => {
+          const last = index === path.length - 1;
+          return (
+            <span key={index} className="flex items-center gap-1">
+              {index > 0 && <span className="text-ink-ghost">›</span>}
+              <button
+                type="button"
+                disabled={last}
+                className={last ? "text-ink" : "text-brand-soft hover:underline"}
+                onClick={() => goTo(path.slice(0, index + 1))}
+              >
+                {step.name}
+              </button>
+            </span>
+          );
+        })}
+        <span className="ml-auto text-ink-faint">nodes with + have children — double-click to drill in</span>
+      </nav>
+      <div className="mx-4 min-h-0 flex-1 overflow-auto rounded-md border border-edge">
+        <table className="w-full table-fixed text-left text-xs" style={{ minWidth: tableMinWidth }}>
+          <colgroup>
+            <col />
+            {otherColumnWidths.map((width, index) => (
+              <col key={index} style={{ width }} />
+            ))}
+          </colgroup>
+          <thead className="sticky top-0 bg-panel text-ink-faint">
+            <tr>
+              <th className="px-2 py-1 font-medium">Name</th>
+              <th className="px-2 py-1 font-medium">Browse name</th>
+              <th className="px-2 py-1 font-medium">Node id</th>
+              <th className="px-2 py-1 font-medium whitespace-nowrap">Class</th>
+              <th className="px-2 py-1 font-medium whitespace-nowrap">Data type</th>
+            </tr>
+          </thead>
+          <tbody>
+            {busy ? (
               <tr>
-                <th className="px-2 py-1 font-medium">Name</th>
-                <th className="px-2 py-1 font-medium">Browse name</th>
-                <th className="px-2 py-1 font-medium">Node id</th>
-                <th className="px-2 py-1 font-medium whitespace-nowrap">Class</th>
-                <th className="px-2 py-1 font-medium whitespace-nowrap">Data type</th>
+                <td colSpan={5} className="px-2 py-2 text-ink-faint">
+                  Browsing…
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {busy ? (
-                <tr>
-                  <td colSpan={5} className="px-2 py-2 text-ink-faint">Browsing…</td>
+            ) : listing.length === 0 ? (
+              <tr>
+                <td colSpan={5} className="px-2 py-2 text-ink-faint">
+                  No child nodes.
+                </td>
+              </tr>
+            ) : (
+              listing.map((node, index) => (
+                <tr
+                  key={index}
+                  className={`cursor-pointer select-none ${node.nodeId === selected ? "bg-brand/15" : "hover:bg-edge/40"}`}
+                  onClick={() => setSelected(node.nodeId)}
+                  onDoubleClick={() => goTo([...path, stepInto(node)])}
+                >
+                  <td className={cell}>
+                    {node.hasChildren && <PlusIcon size={12} className="mr-1 inline" />}
+                    {node.displayName || "—"}
+                  </td>
+                  <td className={cell}>{node.browseName}</td>
+                  <td className={`${cell} font-mono`}>{node.nodeId}</td>
+                  <td className={`${cell} whitespace-nowrap`}>{node.nodeClass}</td>
+                  <td className={`${cell} whitespace-nowrap`}>{node.dataType ?? "—"}</td>
                 </tr>
-              ) : listing.length === 0 ? (
-                <tr>
-                  <td colSpan={5} className="px-2 py-2 text-ink-faint">No child nodes.</td>
-                </tr>
-              ) : (
-                listing.map((node, index) => (
-                  <tr
-                    key={index}
-                    className={`cursor-pointer select-none ${node.nodeId === selected ? "bg-brand/15" : "hover:bg-edge/40"}`}
-                    onClick={() => setSelected(node.nodeId)}
-                    onDoubleClick={() => goTo([...path, stepInto(node)])}
-                  >
-                    <td className={cell}>
-                      {node.hasChildren && <PlusIcon size={12} className="mr-1 inline" />}
-                      {node.displayName || "—"}
-                    </td>
-                    <td className={cell}>{node.browseName}</td>
-                    <td className={`${cell} font-mono`}>{node.nodeId}</td>
-                    <td className={`${cell} whitespace-nowrap`}>{node.nodeClass}</td>
-                    <td className={`${cell} whitespace-nowrap`}>{node.dataType ?? "—"}</td>
-                  </tr>
-                ))
-              )}
-            </tbody>
-          </table>
-        </div>
-        {error !== null && <p className="px-4 pt-2 text-xs break-words text-rose-400">{error}</p>}
-        <div className="flex items-center gap-2 px-4 py-3 text-xs">
-          <span className="min-w-0 flex-1 truncate font-mono text-ink-soft">{selected === null ? "pick a node" : `selected: ${selected}`}</span>
-          <button type="button" className="btn-ghost" onClick={onClose}>Cancel</button>
-          <button
-            type="button"
-            className="btn-start"
-            disabled={selected === null}
-            title="Copy the selected node id into the Node id field"
-            onClick={() => selected !== null && onSelect(selected)}
-          >
-            Use node
-          </button>
-        </div>
+              ))
+            )}
+          </tbody>
+        </table>
+      </div>
+      {error !== null && <p className="px-4 pt-2 text-xs break-words text-rose-400">{error}</p>}
+      <div className="flex items-center gap-2 px-4 py-3 text-xs">
+        <span className="min-w-0 flex-1 truncate font-mono text-ink-soft">
+          {selected === null ? "pick a node" : `selected: ${selected}`}
+        </span>
+        <button type="button" className="btn-ghost" onClick={onClose}>
+          Cancel
+        </button>
+        <button
+          type="button"
+          className="btn-start"
+          disabled={selected === null}
+          title="Copy the selected node id into the Node id field"
+          onClick={() => selected !== null && onSelect(selected)}
+        >
+          Use node
+        </button>
+      </div>
     </ToolDialog>
   );
 }

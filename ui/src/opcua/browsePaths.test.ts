@@ -81,7 +81,14 @@ describe("stored browse paths", () => {
 });
 
 describe("stepInto", () => {
-  const node = { nodeId: "ns=1;s=X", browseName: "1:X", displayName: "Ex", nodeClass: "Variable", dataType: null, hasChildren: false };
+  const node = {
+    nodeId: "ns=1;s=X",
+    browseName: "1:X",
+    displayName: "Ex",
+    nodeClass: "Variable",
+    dataType: null,
+    hasChildren: false,
+  };
   it.each([
     ["the display name", node, "Ex"],
     ["the browse name when the display name is empty", { ...node, displayName: "" }, "1:X"],

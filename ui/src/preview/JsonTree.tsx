@@ -89,7 +89,15 @@ export function JsonTree({ label, value, path, depth, used, onAdd }: JsonTreePro
           </div>
         ) : (
           members.map(([key, member]) => (
-            <JsonTree key={key} label={key} value={member} path={childPath(path, key)} depth={depth + 1} used={used} onAdd={onAdd} />
+            <JsonTree
+              key={key}
+              label={key}
+              value={member}
+              path={childPath(path, key)}
+              depth={depth + 1}
+              used={used}
+              onAdd={onAdd}
+            />
           ))
         ))}
     </div>

@@ -10,7 +10,8 @@ const { TcpPreviewDialog } = await import("./TcpPreviewDialog");
 
 const view = mountPerTest();
 const text = () => view.host().ownerDocument.body.textContent ?? "";
-const button = (title: string) => view.host().ownerDocument.querySelector<HTMLButtonElement>(`[title=${JSON.stringify(title)}]`)!;
+const button = (title: string) =>
+  view.host().ownerDocument.querySelector<HTMLButtonElement>(`[title=${JSON.stringify(title)}]`)!;
 
 // Each capture stays open until the test ends it.
 let captures: { channel: unknown; sessionId: string; finish: () => void; fail: (reason: unknown) => void }[];
@@ -21,7 +22,12 @@ beforeEach(() => {
     "preview_tcp_telegrams",
     (args) =>
       new Promise((resolve, reject) => {
-        captures.push({ channel: args.channel, sessionId: args.sessionId as string, finish: () => resolve(null), fail: reject });
+        captures.push({
+          channel: args.channel,
+          sessionId: args.sessionId as string,
+          finish: () => resolve(null),
+          fail: reject,
+        });
       }),
   );
   shell.handle("stop_tcp_preview", () => null);

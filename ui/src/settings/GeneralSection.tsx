@@ -11,7 +11,11 @@ export function GeneralSection() {
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 pb-4">
       <SettingCard help="When you select a project, the Projects list collapses so its traces are revealed directly instead of sharing the sidebar with the project entries. At startup the list also begins folded whenever a project is loaded, keeping the trace list in view from the moment the app opens. Disable to keep the Projects list expanded at all times.">
-        <SettingCheckbox label="Auto-fold the project list" checked={autoFold} onChange={(value) => void settings.setAutoFoldProjects(value)} />
+        <SettingCheckbox
+          label="Auto-fold the project list"
+          checked={autoFold}
+          onChange={(value) => void settings.setAutoFoldProjects(value)}
+        />
       </SettingCard>
       <SettingCard help="Remember where you last browsed in the OPC UA node browser, per endpoint. The next time you open the browser for the same endpoint it reopens at that position instead of the root node, saving you from re-navigating the address space. Disable to always start browsing from the root node.">
         <SettingCheckbox

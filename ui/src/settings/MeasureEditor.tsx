@@ -72,7 +72,11 @@ export function MeasureEditor({
           />
         ))}
       </div>
-      <button type="button" className="btn-ghost self-start" onClick={() => setRows((list) => [...list, { ...emptyUnitRow }])}>
+      <button
+        type="button"
+        className="btn-ghost self-start"
+        onClick={() => setRows((list) => [...list, { ...emptyUnitRow }])}
+      >
         + Add unit
       </button>
       <p className="text-[11px] text-ink-faint">

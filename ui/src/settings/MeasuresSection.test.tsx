@@ -20,7 +20,8 @@ let view: Rendered;
 const field = (placeholder: string, index = 0) =>
   view.container.querySelectorAll<HTMLInputElement>(`input[placeholder="${placeholder}"]`)[index];
 const text = () => view.container.textContent ?? "";
-const rowOf = (name: string) => [...view.container.querySelectorAll("li")].find((li) => li.textContent?.includes(name))!;
+const rowOf = (name: string) =>
+  [...view.container.querySelectorAll("li")].find((li) => li.textContent?.includes(name))!;
 
 beforeEach(async () => {
   resetShell();
@@ -37,10 +38,7 @@ afterEach(() => view.unmount());
 describe("measures section", () => {
   it("lists standard measures first with their badge and unit chips; only custom ones offer Delete", () => {
     const rows = [...view.container.querySelectorAll("li")];
-    expect(rows.map((row) => row.textContent)).toEqual([
-      "Temperaturestandard°C(0…100)Edit",
-      "Flowx(0…100)EditDelete",
-    ]);
+    expect(rows.map((row) => row.textContent)).toEqual(["Temperaturestandard°C(0…100)Edit", "Flowx(0…100)EditDelete"]);
   });
 
   it("deletes a custom measure at once, and shows the core's refusal under the list", async () => {
@@ -48,7 +46,9 @@ describe("measures section", () => {
     await click(buttonNamed(rowOf("Flow"), "Delete"));
     await settle();
     expect(callsOf("delete_measure")).toEqual([{ id: "flow" }]);
-    expect(view.container.querySelector("p.text-rose-400")?.textContent).toBe("measure flow is used by graph variables");
+    expect(view.container.querySelector("p.text-rose-400")?.textContent).toBe(
+      "measure flow is used by graph variables",
+    );
     expect(text()).toContain("Flow");
   });
 

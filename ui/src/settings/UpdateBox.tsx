@@ -18,7 +18,9 @@ export function UpdateBox({ status }: { status: UpdateStatus }) {
       </p>
       {status.releaseName && <p className="text-xs text-ink-dim">{status.releaseName}</p>}
       {status.notes && (
-        <pre className="max-h-40 overflow-y-auto font-sans text-xs whitespace-pre-wrap text-ink-soft">{status.notes}</pre>
+        <pre className="max-h-40 overflow-y-auto font-sans text-xs whitespace-pre-wrap text-ink-soft">
+          {status.notes}
+        </pre>
       )}
       <div className="flex gap-2">
         {download && (

@@ -15,7 +15,12 @@ export function UpdatesSection() {
         <span className="text-ink">
           Current version: <span className="font-mono">{current}</span>
         </span>
-        <button type="button" className="btn-ghost" disabled={checking} onClick={() => void useUpdateStatus.getState().check()}>
+        <button
+          type="button"
+          className="btn-ghost"
+          disabled={checking}
+          onClick={() => void useUpdateStatus.getState().check()}
+        >
           <RefreshIcon /> {checking ? "Checking…" : "Check for updates"}
         </button>
       </div>

@@ -2,7 +2,12 @@ import { describe, expect, it } from "vitest";
 import type { Measure } from "../api/types";
 import { boundsText, sortedMeasures, unitChipText, unitRowsOf, unitsOfRows } from "./measureList";
 
-const measure = (name: string, builtin: boolean, id = name.toLowerCase()): Measure => ({ id, name, builtin, units: [] });
+const measure = (name: string, builtin: boolean, id = name.toLowerCase()): Measure => ({
+  id,
+  name,
+  builtin,
+  units: [],
+});
 
 describe("measure list", () => {
   it("puts every standard measure before the user's, each group by name", () => {
@@ -46,11 +51,7 @@ describe("unit rows", () => {
       id: "t",
       name: "T",
       builtin: true,
-      units: [
-        { unit: "°C", min: 0, max: 100 },
-        { unit: "K", min: null, max: 0.5 },
-        { unit: "R" },
-      ],
+      units: [{ unit: "°C", min: 0, max: 100 }, { unit: "K", min: null, max: 0.5 }, { unit: "R" }],
     };
     expect(unitRowsOf(listed)).toEqual([
       { unit: "°C", min: "0", max: "100" },

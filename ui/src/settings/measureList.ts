@@ -13,9 +13,7 @@ export const emptyUnitRow: Readonly<UnitRow> = Object.freeze({ unit: "", min: ""
 
 /** Standard measures first, then the user's; each group by name in the locale's order. */
 export function sortedMeasures(measures: readonly Measure[]): Measure[] {
-  return [...measures].sort(
-    (a, b) => Number(b.builtin) - Number(a.builtin) || a.name.localeCompare(b.name),
-  );
+  return [...measures].sort((a, b) => Number(b.builtin) - Number(a.builtin) || a.name.localeCompare(b.name));
 }
 
 // The core leaves a missing bound out of its answer rather than writing null.

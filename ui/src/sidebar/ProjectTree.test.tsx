@@ -145,9 +145,7 @@ describe("folding and live dots", () => {
     expect(dot()).toContain("bg-emerald-400");
     const before = renders;
     await act(async () => useSessions.getState().setLive("t1", true));
-    await act(async () =>
-      useSessions.setState((state) => ({ sessions: { t1: { ...state.sessions.t1, lastTs: 5 } } })),
-    );
+    await act(async () => useSessions.setState((state) => ({ sessions: { t1: { ...state.sessions.t1, lastTs: 5 } } })));
     expect(renders).toBe(before);
     await act(async () => useSessions.getState().setLive("t1", false));
     expect(renders).toBe(before + 1);
@@ -175,7 +173,8 @@ describe("the create form", () => {
     handle("create_project", ({ name, description }) => ({ ...plant([]), id: "p2", name, description }));
     await show();
     const newButton = () => [...container().querySelectorAll("button")].find((b) => b.textContent?.includes("New"))!;
-    const field = (placeholder: string) => container().querySelector<HTMLInputElement>(`input[placeholder="${placeholder}"]`);
+    const field = (placeholder: string) =>
+      container().querySelector<HTMLInputElement>(`input[placeholder="${placeholder}"]`);
     await click(newButton());
     await typeInto(field("Project name")!, "  Oven  ");
     await typeInto(field("Description (optional)")!, "   ");
@@ -192,4 +191,3 @@ describe("the create form", () => {
     expect(field("Project name")!.value).toBe("");
   });
 });
-

@@ -3,8 +3,7 @@ import type { Trace } from "../api/types";
 import { CopyIcon, PencilIcon, TrashIcon } from "../controls/icons";
 import { mergeClasses } from "../lib/classNames";
 
-const iconButton =
-  "rounded p-0.5 text-ink-faint opacity-0 group-hover:opacity-100 focus:opacity-100 hover:text-ink";
+const iconButton = "rounded p-0.5 text-ink-faint opacity-0 group-hover:opacity-100 focus:opacity-100 hover:text-ink";
 
 /** One trace of the open project: its live dot and name, and rename, clone and delete. */
 export function TraceRow({
@@ -63,10 +62,22 @@ export function TraceRow({
           onBlur={() => setRenameText(null)}
         />
       )}
-      <button type="button" className={iconButton} title="Rename" aria-label={`Rename ${trace.name}`} onClick={stop(() => setRenameText(trace.name))}>
+      <button
+        type="button"
+        className={iconButton}
+        title="Rename"
+        aria-label={`Rename ${trace.name}`}
+        onClick={stop(() => setRenameText(trace.name))}
+      >
         <PencilIcon />
       </button>
-      <button type="button" className={iconButton} title="Clone" aria-label={`Clone ${trace.name}`} onClick={stop(onClone)}>
+      <button
+        type="button"
+        className={iconButton}
+        title="Clone"
+        aria-label={`Clone ${trace.name}`}
+        onClick={stop(onClone)}
+      >
         <CopyIcon size={12} />
       </button>
       <button

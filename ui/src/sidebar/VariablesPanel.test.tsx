@@ -13,8 +13,20 @@ import { mountPerTest } from "../testing/mountPerTest";
 import { VariablesPanel } from "./VariablesPanel";
 
 const source = { kind: "sim", sim: { rateMs: 20, windowSecs: 60, variables: [] } } as unknown as SourceConfig;
-const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: "#fff", visible: true, ...extra });
-const trace: Trace = { id: "t", name: "T", source, variables: [variable("a", { warnThreshold: 1 }), variable("b", { critThreshold: 5 })] };
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({
+  id,
+  name: id,
+  area: "overview",
+  color: "#fff",
+  visible: true,
+  ...extra,
+});
+const trace: Trace = {
+  id: "t",
+  name: "T",
+  source,
+  variables: [variable("a", { warnThreshold: 1 }), variable("b", { critThreshold: 5 })],
+};
 const project: Project = { id: "p", name: "P", traces: [trace], createdAt: 0, updatedAt: 0 };
 
 const mounted = mountPerTest();
@@ -33,9 +45,27 @@ describe("VariablesPanel", () => {
         <VariablesPanel trace={trace} />
       </Profiler>,
     );
-    act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }, { id: "b", name: "b", measureId: null, color: "#fff" }], 20, 60));
+    act(() =>
+      useSessions.getState().setSession(
+        "t",
+        [
+          { id: "a", name: "a", measureId: null, color: "#fff" },
+          { id: "b", name: "b", measureId: null, color: "#fff" },
+        ],
+        20,
+        60,
+      ),
+    );
     const append = (timestamp: number, a: number, b: number) =>
-      act(() => useSessions.getState().appendBatch("t", { timestamp, samples: [{ variableId: "a", value: a }, { variableId: "b", value: b }] }));
+      act(() =>
+        useSessions.getState().appendBatch("t", {
+          timestamp,
+          samples: [
+            { variableId: "a", value: a },
+            { variableId: "b", value: b },
+          ],
+        }),
+      );
     append(1, 0, 0);
     const before = renders;
     append(2, 0.5, 4);
@@ -56,7 +86,9 @@ describe("VariablesPanel", () => {
     useProjects.setState({ current: { ...project, traces: [{ ...trace, variables }] } });
     mounted.render(<VariablesPanel trace={{ ...trace, variables }} />);
     const rows = [...mounted.host().querySelectorAll("li")];
-    expect(rows.map((row) => row.querySelector("[title$='assigned measure'], [title='No measure assigned']")?.textContent)).toEqual(["bar", "—", "—"]);
+    expect(
+      rows.map((row) => row.querySelector("[title$='assigned measure'], [title='No measure assigned']")?.textContent),
+    ).toEqual(["bar", "—", "—"]);
     const toggleColours = rows.map((row) =>
       [...row.querySelector("[title^='Shown in the']")!.classList].filter((name) => name.startsWith("text-")),
     );

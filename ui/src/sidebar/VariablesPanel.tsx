@@ -51,7 +51,11 @@ export function VariablesPanel({ trace }: { trace: Trace }) {
           <ChevronIcon open={unfolded} />
           Variables
         </button>
-        <IconButton className="btn-ghost !p-1" title="Configure variables (add / remove / clone / measure / unit / color)" onClick={() => setDialogOpen(true)}>
+        <IconButton
+          className="btn-ghost !p-1"
+          title="Configure variables (add / remove / clone / measure / unit / color)"
+          onClick={() => setDialogOpen(true)}
+        >
           <SlidersIcon />
         </IconButton>
       </div>

@@ -7,7 +7,15 @@ import { EyeIcon } from "./panelIcons";
 import type { VariablePatch } from "../variables/useVariablePatch";
 
 /** One graph variable in the sidebar: level dot, colour, name, unit, area and visibility. */
-export function VariablesPanelRow({ variable, level, patch }: { variable: Variable; level: Level | null; patch: VariablePatch }) {
+export function VariablesPanelRow({
+  variable,
+  level,
+  patch,
+}: {
+  variable: Variable;
+  level: Level | null;
+  patch: VariablePatch;
+}) {
   const levelColor = level ? levelColors[level] : undefined;
   const write = (fields: Partial<Variable>) => void patch(variable.id, fields);
   const toggle = "rounded p-1 hover:bg-edge";

@@ -18,7 +18,13 @@ const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({
   ...extra,
 });
 const trace = (id: string, variables: Variable[] = []): Trace => ({ id, name: `Line ${id}`, source, variables });
-const project = (id: string, traces: Trace[], updatedAt = 1): Project => ({ id, name: `P ${id}`, traces, createdAt: 0, updatedAt });
+const project = (id: string, traces: Trace[], updatedAt = 1): Project => ({
+  id,
+  name: `P ${id}`,
+  traces,
+  createdAt: 0,
+  updatedAt,
+});
 
 // A core that keeps the projects and stamps every save.
 let disk: Map<string, Project>;
@@ -27,7 +33,11 @@ function fakeCore(...projects: Project[]) {
   disk = new Map(projects.map((p) => [p.id, p]));
   clock = 100;
   handle("list_projects", () => [...disk.values()].map(projectSummary));
-  handle("load_project", ({ id }) => disk.get(id as string) ?? Promise.reject({ Other: `project ${id as string} not found or unreadable: gone` }));
+  handle(
+    "load_project",
+    ({ id }) =>
+      disk.get(id as string) ?? Promise.reject({ Other: `project ${id as string} not found or unreadable: gone` }),
+  );
   handle("save_project", ({ project: sent }) => {
     const saved = { ...(sent as Project), updatedAt: ++clock };
     disk.set(saved.id, saved);
@@ -41,7 +51,14 @@ function fakeCore(...projects: Project[]) {
     return saved;
   });
   handle("create_project", ({ name, description }) => {
-    const created: Project = { id: "created", name: name as string, description: description as string | null, traces: [], createdAt: 5, updatedAt: 5 };
+    const created: Project = {
+      id: "created",
+      name: name as string,
+      description: description as string | null,
+      traces: [],
+      createdAt: 5,
+      updatedAt: 5,
+    };
     disk.set(created.id, created);
     return created;
   });

@@ -39,7 +39,12 @@ describe("RecordedPoints", () => {
       [20, null],
       [30, 3],
     ]);
-    expect([recording.at(-1), recording.at(-4), recording.time(1), recording.value(1)]).toEqual([[30, 3], undefined, 20, null]);
+    expect([recording.at(-1), recording.at(-4), recording.time(1), recording.value(1)]).toEqual([
+      [30, 3],
+      undefined,
+      20,
+      null,
+    ]);
     recording.push([40, 4]);
     recording.push([50, null]);
     expect(recording.toArray()).toEqual([

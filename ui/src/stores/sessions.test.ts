@@ -99,7 +99,12 @@ describe("appendBatch", () => {
 
   it("caps the recording at exactly the limit, dropping the oldest points, and leaves the window alone", () => {
     const full: Point[] = Array.from({ length: maxRetainedPoints }, (_, i) => [i, i]);
-    actions().restoreSession("t", [meta("a")], 20, 1e12, { lastTs: null, refA: null, refB: null, buffers: { a: full } });
+    actions().restoreSession("t", [meta("a")], 20, 1e12, {
+      lastTs: null,
+      refA: null,
+      refB: null,
+      buffers: { a: full },
+    });
     actions().appendBatch("t", batch(maxRetainedPoints, { a: -1 }));
     actions().appendBatch("t", batch(maxRetainedPoints + 1, { a: -2 }));
     const points = recorded("t", "a");
@@ -237,12 +242,18 @@ describe("creation rule and no-op actions", () => {
 
   it.each([
     ["setLive with the same value", () => actions().setLive("t", true)],
-    ["setError with the same message while not live", () => (actions().setError("t", "x"), actions().setError("t", "x"))],
+    [
+      "setError with the same message while not live",
+      () => (actions().setError("t", "x"), actions().setError("t", "x")),
+    ],
     ["clearRefs without cursors", () => actions().clearRefs("t")],
     ["setMeasureMode with the same value", () => actions().setMeasureMode("t", false)],
     ["setFollow with the same value", () => actions().setFollow("t", true)],
     ["setFind null without a result", () => actions().setFind("t", null)],
-    ["moveNearestRef onto cursor A", () => (actions().moveNearestRef("t", 3), actions().moveNearestRef("t", 9), actions().moveNearestRef("t", 3))],
+    [
+      "moveNearestRef onto cursor A",
+      () => (actions().moveNearestRef("t", 3), actions().moveNearestRef("t", 9), actions().moveNearestRef("t", 3)),
+    ],
     ["dropSession of an unknown trace", () => actions().dropSession("unknown")],
   ])("%s notifies nobody", (_name, act) => {
     actions().setSession("t", [], 100, 60);

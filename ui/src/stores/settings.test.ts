@@ -80,17 +80,21 @@ describe("setters", () => {
     const done = act();
     expect(state()).toMatchObject(change);
     await done;
-    expect(callsOf("save_settings")).toEqual([{ settings: {
-      autoFoldProjects: true,
-      retainOpcUaLocation: true,
-      accent: "sky",
-      customAccent: "#3b82f6",
-      sidebarVisible: true,
-      lastProjectId: null,
-      lastTraceId: null,
-      lastConfigTraceId: null,
-      ...change,
-    } }]);
+    expect(callsOf("save_settings")).toEqual([
+      {
+        settings: {
+          autoFoldProjects: true,
+          retainOpcUaLocation: true,
+          accent: "sky",
+          customAccent: "#3b82f6",
+          sidebarVisible: true,
+          lastProjectId: null,
+          lastTraceId: null,
+          lastConfigTraceId: null,
+          ...change,
+        },
+      },
+    ]);
   });
 
   it.each([

@@ -8,7 +8,12 @@ import { useAppInfo } from "./appInfo";
 import { useMeasures } from "./measures";
 import { useUpdateStatus } from "./updateStatus";
 
-const measure = (id: string, name = id): Measure => ({ id, name, builtin: false, units: [{ unit: "u", min: null, max: null }] });
+const measure = (id: string, name = id): Measure => ({
+  id,
+  name,
+  builtin: false,
+  units: [{ unit: "u", min: null, max: null }],
+});
 const fail = (reason: unknown) => () => Promise.reject(reason);
 
 let warn: ReturnType<typeof vi.spyOn>;

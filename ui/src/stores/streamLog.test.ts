@@ -10,16 +10,33 @@ describe("formatLogEntry", () => {
   it.each<[string, DataEvent, string]>([
     [
       "metadata",
-      { event: "metadata", variables: [{ id: "a", name: "A", measureId: null, color: "#fff" }, { id: "b", name: "B", measureId: "m", color: "#000" }] },
+      {
+        event: "metadata",
+        variables: [
+          { id: "a", name: "A", measureId: null, color: "#fff" },
+          { id: "b", name: "B", measureId: "m", color: "#000" },
+        ],
+      },
       "metadata \u2014 2 variables [a, b]",
     ],
     ["metadata without variables", { event: "metadata", variables: [] }, "metadata \u2014 0 variables []"],
     [
       "a batch names known samples and keeps unknown ids",
-      { event: "batch", timestamp: 42, samples: [{ variableId: "a", value: 1.5 }, { variableId: "z", value: 2 }] },
+      {
+        event: "batch",
+        timestamp: 42,
+        samples: [
+          { variableId: "a", value: 1.5 },
+          { variableId: "z", value: 2 },
+        ],
+      },
       "batch t=42 \u2014 Temp=1.500  z=2.000",
     ],
-    ["a batch rounds to three decimals", { event: "batch", timestamp: 1, samples: [{ variableId: "a", value: -0.12345 }] }, "batch t=1 \u2014 Temp=-0.123"],
+    [
+      "a batch rounds to three decimals",
+      { event: "batch", timestamp: 1, samples: [{ variableId: "a", value: -0.12345 }] },
+      "batch t=1 \u2014 Temp=-0.123",
+    ],
     ["an empty batch", { event: "batch", timestamp: 1, samples: [] }, "batch t=1 \u2014 "],
     ["stopped", { event: "stopped" }, "stopped"],
     ["error", { event: "error", message: "timed out" }, "error \u2014 timed out"],

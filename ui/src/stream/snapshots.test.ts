@@ -31,7 +31,15 @@ describe("saving by change", () => {
     append(30);
     await saveSnapshot("t");
     expect(sent()).toEqual([
-      { series: [{ key: "a", id: expect.any(String), start: 0, from: 0, count: 2 }], points: [[[10, 1], [20, 2]]] },
+      {
+        series: [{ key: "a", id: expect.any(String), start: 0, from: 0, count: 2 }],
+        points: [
+          [
+            [10, 1],
+            [20, 2],
+          ],
+        ],
+      },
       { series: [{ key: "a", id: sent()[0].series[0].id, start: 0, from: 2, count: 1 }], points: [[[30, 3]]] },
     ]);
   });
@@ -46,7 +54,12 @@ describe("saving by change", () => {
     append(30);
     await saveSnapshot("t");
     expect(lastSent().series[0]).toMatchObject({ from: 1, count: 2 });
-    expect(lastSent().points).toEqual([[[20, 2], [30, 3]]]);
+    expect(lastSent().points).toEqual([
+      [
+        [20, 2],
+        [30, 3],
+      ],
+    ]);
     expect(console.warn).toHaveBeenCalledWith("failed to save trace data", "no space left on device");
   });
 
@@ -56,8 +69,17 @@ describe("saving by change", () => {
     append(20);
     handle("save_recording", ({ head }) => (head as WireMessage["head"]).series[0].from === 0);
     await saveSnapshot("t");
-    expect(sent().slice(1).map(({ series }) => series[0].from)).toEqual([1, 0]);
-    expect(lastSent().points).toEqual([[[10, 1], [20, 2]]]);
+    expect(
+      sent()
+        .slice(1)
+        .map(({ series }) => series[0].from),
+    ).toEqual([1, 0]);
+    expect(lastSent().points).toEqual([
+      [
+        [10, 1],
+        [20, 2],
+      ],
+    ]);
   });
 
   it("tells the core how many of the oldest points the cap dropped", async () => {
@@ -94,7 +116,12 @@ describe("saving by change", () => {
       lastTs: 20,
       refA: 10,
       refB: null,
-      buffers: { a: [[10, 1], [20, 2]] },
+      buffers: {
+        a: [
+          [10, 1],
+          [20, 2],
+        ],
+      },
     });
     markHeldByCore("t", { a: "load-1" });
     await saveSnapshot("t");

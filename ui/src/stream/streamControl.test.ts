@@ -17,7 +17,12 @@ const source = (kind: SourceConfig["kind"]): SourceConfig => ({
   s7: { host: "127.0.0.2", rack: 0, slot: 1, rateMs: 300, windowSecs: 20, timeoutMs: 3000, variables: [] },
   opcua: { endpoint: "opc.tcp://127.0.0.1:4840", readMode: "poll", rateMs: 400, windowSecs: 10, variables: [] },
 });
-const trace = (id: string, kind: SourceConfig["kind"] = "tcp"): Trace => ({ id, name: `Trace ${id}`, source: source(kind), variables: [] });
+const trace = (id: string, kind: SourceConfig["kind"] = "tcp"): Trace => ({
+  id,
+  name: `Trace ${id}`,
+  source: source(kind),
+  variables: [],
+});
 const project: Project = { id: "p", name: "Plant", traces: [trace("t1"), trace("t2")], createdAt: 0, updatedAt: 0 };
 const meta = (id: string, name = id): VariableMeta => ({ id, name, measureId: null, color: "#fff" });
 const { start, stop } = streamControl;
@@ -59,7 +64,14 @@ describe("start", () => {
     expect(session("t1")).toBeUndefined();
     send(0, { event: "metadata", variables: [meta("a", "Temp"), meta("b")] });
     expect(session("t1")).toMatchObject({ live: true, rateMs: 200, windowMs: 30_000 });
-    send(0, { event: "batch", timestamp: 42, samples: [{ variableId: "a", value: 1.5 }, { variableId: "z", value: 2 }] });
+    send(0, {
+      event: "batch",
+      timestamp: 42,
+      samples: [
+        { variableId: "a", value: 1.5 },
+        { variableId: "z", value: 2 },
+      ],
+    });
     send(0, { event: "stopped" });
     expect(session("t1")).toMatchObject({ live: false, buffers: { a: [[42, 1.5]], b: [] }, lastTs: 42 });
     expect(logTexts("t1")).toEqual([
@@ -109,7 +121,11 @@ describe("start", () => {
     send(0, { event: "batch", timestamp: 1, samples: [{ variableId: "a", value: 9 }] }, { event: "stopped" });
     send(1, { event: "batch", timestamp: 2, samples: [{ variableId: "a", value: 1 }] });
     expect(session("t1")).toMatchObject({ live: true, buffers: { a: [[2, 1]] } });
-    expect(logTexts("t1")).toEqual(["metadata \u2014 1 variables [a]", "metadata \u2014 1 variables [a]", "batch t=2 \u2014 a=1.000"]);
+    expect(logTexts("t1")).toEqual([
+      "metadata \u2014 1 variables [a]",
+      "metadata \u2014 1 variables [a]",
+      "batch t=2 \u2014 a=1.000",
+    ]);
   });
 
   it("ignores the refusal of a superseded start", async () => {
@@ -126,7 +142,11 @@ describe("start", () => {
 
   it("logs a null sample without failing", async () => {
     await start(project, trace("t1"));
-    send(0, { event: "metadata", variables: [meta("a")] }, { event: "batch", timestamp: 3, samples: [{ variableId: "a", value: null }] });
+    send(
+      0,
+      { event: "metadata", variables: [meta("a")] },
+      { event: "batch", timestamp: 3, samples: [{ variableId: "a", value: null }] },
+    );
     expect(session("t1").buffers.a).toEqual([[3, null]]);
     expect(logTexts("t1")[1]).toMatch(/^batch t=3 \u2014 a=\S+$/);
   });
@@ -135,20 +155,34 @@ describe("start", () => {
 describe("stop", () => {
   it("stops, sets the session not live and saves the recording", async () => {
     await start(project, trace("t1"));
-    send(0, { event: "metadata", variables: [meta("a")] }, { event: "batch", timestamp: 7, samples: [{ variableId: "a", value: 2 }] });
+    send(
+      0,
+      { event: "metadata", variables: [meta("a")] },
+      { event: "batch", timestamp: 7, samples: [{ variableId: "a", value: 2 }] },
+    );
     await stop("t1");
     expect(callsOf("stop_stream")).toEqual([{ traceId: "t1" }]);
     expect(session("t1").live).toBe(false);
     await vi.waitFor(() => expect(binaryCallsOf("save_recording")).toHaveLength(1));
     expect(binaryCallsOf("save_recording")[0]).toEqual({
-      head: { traceId: "t1", lastTs: 7, refA: null, refB: null, series: [{ key: "a", id: expect.any(String), start: 0, from: 0, count: 1 }] },
+      head: {
+        traceId: "t1",
+        lastTs: 7,
+        refA: null,
+        refB: null,
+        series: [{ key: "a", id: expect.any(String), start: 0, from: 0, count: 1 }],
+      },
       points: [[[7, 2]]],
     });
   });
 
   it("saves all the same when the core fails to stop", async () => {
     await start(project, trace("t1"));
-    send(0, { event: "metadata", variables: [meta("a")] }, { event: "batch", timestamp: 7, samples: [{ variableId: "a", value: 2 }] });
+    send(
+      0,
+      { event: "metadata", variables: [meta("a")] },
+      { event: "batch", timestamp: 7, samples: [{ variableId: "a", value: 2 }] },
+    );
     handle("stop_stream", () => Promise.reject({ Other: "nope" }));
     await stop("t1");
     expect(session("t1").live).toBe(false);
@@ -173,7 +207,8 @@ describe("stop", () => {
 });
 
 describe("snapshots", () => {
-  const restore = (traceId: string, data: TraceData) => useSessions.getState().restoreSession(traceId, [], 100, 60_000, data);
+  const restore = (traceId: string, data: TraceData) =>
+    useSessions.getState().restoreSession(traceId, [], 100, 60_000, data);
 
   it("holds only the non-empty recorded keys and the session's times", () => {
     useSessions.getState().setSession("t", [meta("a"), meta("b")], 100, 60);
@@ -196,9 +231,21 @@ describe("snapshots", () => {
       lastTs: 3,
       refA: null,
       refB: null,
-      buffers: { a: [[1, 1], [2, null], [3, 3]], b: [[2, null]] },
+      buffers: {
+        a: [
+          [1, 1],
+          [2, null],
+          [3, 3],
+        ],
+        b: [[2, null]],
+      },
     });
-    expect(snapshotTrace("t")!.buffers).toEqual({ a: [[1, 1], [3, 3]] });
+    expect(snapshotTrace("t")!.buffers).toEqual({
+      a: [
+        [1, 1],
+        [3, 3],
+      ],
+    });
     expect(session("t").buffers.a).toHaveLength(3);
   });
 

@@ -3,8 +3,13 @@ import type { Trace, Variable } from "../api/types";
 import type { ChartInputs } from "../chart/chartOption";
 
 /** The trace "t" with these variables. */
-const chartTrace = (variables: Variable[], gridLines?: number): Trace =>
-  ({ id: "t", name: "t", source: {} as Trace["source"], variables, gridLines });
+const chartTrace = (variables: Variable[], gridLines?: number): Trace => ({
+  id: "t",
+  name: "t",
+  source: {} as Trace["source"],
+  variables,
+  gridLines,
+});
 
 /** A chart of the trace "t": no data, not live, following, no cursors, no find, no measures. */
 export function chartInputs(variables: Variable[], extra: Partial<ChartInputs> = {}, gridLines?: number): ChartInputs {

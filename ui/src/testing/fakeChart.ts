@@ -23,7 +23,8 @@ const chart = {
     this.handlers.set(event, handler);
   },
   getZr() {
-    const handlers = (name: string) => chart.surfaceHandlers.get(name) ?? chart.surfaceHandlers.set(name, new Set()).get(name)!;
+    const handlers = (name: string) =>
+      chart.surfaceHandlers.get(name) ?? chart.surfaceHandlers.set(name, new Set()).get(name)!;
     return {
       on: (name: string, handler: SurfaceHandler) => handlers(name).add(handler),
       off: (name: string, handler: SurfaceHandler) => handlers(name).delete(handler),
@@ -78,7 +79,15 @@ export const fake = {
 
 /** A new chart: nothing drawn, dispatched or handled yet, at an element of 1000 × 600. */
 export function resetFakeChart(): void {
-  Object.assign(chart, { options: [], dispatched: [], zoomWindow: undefined, disposed: false, cursor: "", size: { width: 0, height: 0 }, resizes: 0 });
+  Object.assign(chart, {
+    options: [],
+    dispatched: [],
+    zoomWindow: undefined,
+    disposed: false,
+    cursor: "",
+    size: { width: 0, height: 0 },
+    resizes: 0,
+  });
   Object.assign(element, { width: 1000, height: 600 });
   chart.handlers.clear();
   chart.surfaceHandlers.clear();

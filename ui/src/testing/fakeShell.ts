@@ -23,9 +23,7 @@ export const invokeBinary = vi.fn(async (command: string, body: ArrayBuffer): Pr
   const handler = handlers.get(command);
   if (!handler) throw `command ${command} not found`;
   const answer = (await handler(decodeRecording(body) as unknown as Record<string, unknown>)) as
-    | boolean
-    | null
-    | WireMessage;
+    boolean | null | WireMessage;
   if (answer === null) return new ArrayBuffer(0);
   if (typeof answer === "boolean") return new TextEncoder().encode(String(answer)).buffer;
   return encodeRecording(answer);

@@ -32,10 +32,14 @@ const defaultNeutrals = {
 function rootPalette(): Record<string, string> {
   const rule = /:root,\s*:root\[data-accent="sky"\]\s*\{([^}]*)\}/.exec(palettesCss);
   if (!rule) throw new Error("palettes.css has no root rule");
-  return Object.fromEntries([...rule[1].matchAll(/--([\w-]+):\s*([^;]+);/g)].map(([, name, value]) => [name, value.trim()]));
+  return Object.fromEntries(
+    [...rule[1].matchAll(/--([\w-]+):\s*([^;]+);/g)].map(([, name, value]) => [name, value.trim()]),
+  );
 }
 const stylesheet = rootPalette();
-const skyBrand = Object.fromEntries(["200", "300", "400", "500", "800"].map((shade) => [shade, stylesheet[`brand-${shade}`]]));
+const skyBrand = Object.fromEntries(
+  ["200", "300", "400", "500", "800"].map((shade) => [shade, stylesheet[`brand-${shade}`]]),
+);
 const skyNeutrals = Object.fromEntries(Object.keys(greyNeutrals).map((token) => [token, stylesheet[token]]));
 
 describe("accentShades", () => {
@@ -43,8 +47,16 @@ describe("accentShades", () => {
     ["the default custom accent", "#3b82f6", defaultBrand],
     ["no hash", "3b82f6", defaultBrand],
     ["capitals and spaces", "  #3B82F6 \n", defaultBrand],
-    ["white clamps the light shades", "#ffffff", { "200": "#f7f7f7", "300": "#f7f7f7", "400": "#f7f7f7", "500": "#f7f7f7", "800": "#c9c9c9" }],
-    ["black clamps the dark shades", "#000000", { "200": "#636363", "300": "#424242", "400": "#1c1c1c", "500": "#080808", "800": "#080808" }],
+    [
+      "white clamps the light shades",
+      "#ffffff",
+      { "200": "#f7f7f7", "300": "#f7f7f7", "400": "#f7f7f7", "500": "#f7f7f7", "800": "#c9c9c9" },
+    ],
+    [
+      "black clamps the dark shades",
+      "#000000",
+      { "200": "#636363", "300": "#424242", "400": "#1c1c1c", "500": "#080808", "800": "#080808" },
+    ],
     ["five digits fall back to sky", "#3b82f", skyBrand],
     ["seven digits fall back to sky", "#3b82f6a", skyBrand],
     ["non-hex falls back to sky", "#3b82g6", skyBrand],

@@ -20,7 +20,9 @@ function badgeOf(variables: Variable[], buffers: Record<string, PointSeries>) {
 
 /** The number of visible variables at a level, rose when any is critical; nothing without alarms. */
 export function AlarmBadge({ traceId, variables }: { traceId: string; variables: Variable[] }) {
-  const { count, critical, title } = useSessions(useShallow((state) => badgeOf(variables, state.sessions[traceId]?.buffers ?? noBuffers)));
+  const { count, critical, title } = useSessions(
+    useShallow((state) => badgeOf(variables, state.sessions[traceId]?.buffers ?? noBuffers)),
+  );
   if (count === 0) return null;
   return (
     <span

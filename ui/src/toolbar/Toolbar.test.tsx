@@ -11,7 +11,14 @@ import { mountPerTest } from "../testing/mountPerTest";
 import { Toolbar } from "./Toolbar";
 
 const source = { kind: "sim", sim: { rateMs: 250, windowSecs: 30, variables: [] } } as unknown as SourceConfig;
-const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({ id, name: id, area: "overview", color: "#fff", visible: true, ...extra });
+const variable = (id: string, extra: Partial<Variable> = {}): Variable => ({
+  id,
+  name: id,
+  area: "overview",
+  color: "#fff",
+  visible: true,
+  ...extra,
+});
 const trace: Trace = { id: "t", name: "T", source, variables: [variable("a", { warnThreshold: 1 })] };
 const project = (traces: Trace[]): Project => ({ id: "p", name: "P", traces, createdAt: 0, updatedAt: 0 });
 
@@ -26,14 +33,20 @@ function show(current: Project | null) {
 }
 
 const labels = () =>
-  [...host().querySelectorAll("button")].map((button) => `${button.getAttribute("aria-label") ?? button.textContent}${button.disabled ? " (disabled)" : ""}`);
+  [...host().querySelectorAll("button")].map(
+    (button) => `${button.getAttribute("aria-label") ?? button.textContent}${button.disabled ? " (disabled)" : ""}`,
+  );
 const text = () => host().textContent;
 
 describe("Toolbar", () => {
   test.each([
     { name: "no project: only the hint", current: null, buttons: [] },
     { name: "a project without traces: a disabled Start", current: project([]), buttons: ["Start (disabled)"] },
-    { name: "a trace without a session: files and Start", current: project([trace]), buttons: ["Import graph data", "Export graph data", "Start"] },
+    {
+      name: "a trace without a session: files and Start",
+      current: project([trace]),
+      buttons: ["Import graph data", "Export graph data", "Start"],
+    },
   ])("$name", ({ current, buttons }) => {
     show(current);
     expect(labels()).toEqual(buttons);
@@ -60,7 +73,9 @@ describe("Toolbar", () => {
 
   test("live: the configured rate, Follow once the user has zoomed, Stop; the alarm badge follows the values", () => {
     show(project([trace]));
-    act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 250, 30));
+    act(() =>
+      useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 250, 30),
+    );
     expect(text()).toContain("LIVE · 250 ms");
     expect(labels()).not.toContain("Follow");
     act(() => useSessions.getState().setFollow("t", false));
@@ -81,7 +96,9 @@ describe("Toolbar", () => {
         <Toolbar />
       </Profiler>,
     );
-    act(() => useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 250, 30));
+    act(() =>
+      useSessions.getState().setSession("t", [{ id: "a", name: "a", measureId: null, color: "#fff" }], 250, 30),
+    );
     const append = (timestamp: number, value: number) =>
       act(() => useSessions.getState().appendBatch("t", { timestamp, samples: [{ variableId: "a", value }] }));
     append(1, 0);

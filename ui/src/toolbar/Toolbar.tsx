@@ -43,10 +43,22 @@ export function Toolbar() {
       <div className="flex h-12 shrink-0 items-center gap-2 border-b border-edge px-4 whitespace-nowrap">
         {trace && (
           <>
-            <button type="button" className="btn-ghost" aria-label="Import graph data" title="Import graph data (.trc)" onClick={() => void importGraphData(trace)}>
+            <button
+              type="button"
+              className="btn-ghost"
+              aria-label="Import graph data"
+              title="Import graph data (.trc)"
+              onClick={() => void importGraphData(trace)}
+            >
               <UploadIcon size={14} />
             </button>
-            <button type="button" className="btn-ghost" aria-label="Export graph data" title="Export graph data (.trc)" onClick={() => void exportGraphData(trace)}>
+            <button
+              type="button"
+              className="btn-ghost"
+              aria-label="Export graph data"
+              title="Export graph data (.trc)"
+              onClick={() => void exportGraphData(trace)}
+            >
               <DownloadIcon size={14} />
             </button>
           </>
@@ -82,7 +94,13 @@ export function Toolbar() {
             <Separator />
             <CursorReadout refA={session.refA} refB={session.refB} />
             {(session.refA !== null || session.refB !== null) && (
-              <button type="button" className="btn-ghost" aria-label="Clear references" title="Clear references" onClick={() => sessions.clearRefs(trace.id)}>
+              <button
+                type="button"
+                className="btn-ghost"
+                aria-label="Clear references"
+                title="Clear references"
+                onClick={() => sessions.clearRefs(trace.id)}
+              >
                 <BroomIcon size={14} />
               </button>
             )}
@@ -103,7 +121,13 @@ export function Toolbar() {
           )}
           <Separator />
           {live && trace ? (
-            <button type="button" className="btn-stop" aria-label="Stop" title="Stop" onClick={() => void streamControl.stop(trace.id)}>
+            <button
+              type="button"
+              className="btn-stop"
+              aria-label="Stop"
+              title="Stop"
+              onClick={() => void streamControl.stop(trace.id)}
+            >
               <StopIcon size={12} />
               Stop
             </button>

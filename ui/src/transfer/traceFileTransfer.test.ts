@@ -12,16 +12,44 @@ import { startStream } from "../stream/streamControl";
 import { exportBaseName, exportGraphData, importGraphData } from "./traceFileTransfer";
 
 const source = { kind: "sim", sim: { rateMs: 50, windowSecs: 30, variables: [] } } as unknown as SourceConfig;
-const variable = (id: string, alias?: string): Variable => ({ id, name: `N ${id}`, alias, area: "overview", color: "#123456", visible: true });
+const variable = (id: string, alias?: string): Variable => ({
+  id,
+  name: `N ${id}`,
+  alias,
+  area: "overview",
+  color: "#123456",
+  visible: true,
+});
 const trace: Trace = { id: "t", name: "Line 1", source, variables: [variable("old")] };
 const project: Project = { id: "p", name: "P", traces: [trace], createdAt: 0, updatedAt: 0 };
-const saved: TraceData = { lastTs: 20, refA: null, refB: null, buffers: { old: [[10, 1], [20, 2]] } };
+const saved: TraceData = {
+  lastTs: 20,
+  refA: null,
+  refB: null,
+  buffers: {
+    old: [
+      [10, 1],
+      [20, 2],
+    ],
+  },
+};
 const imported: TraceFile = {
   version: 1,
   name: "elsewhere",
   exportedAt: 5,
   variables: [variable("v1", "sig"), variable("v2")],
-  data: { lastTs: 300, refA: 100, refB: 200, buffers: { sig: [[100, 1], [300, 3]], v2: [[100, 7]] } },
+  data: {
+    lastTs: 300,
+    refA: 100,
+    refB: 200,
+    buffers: {
+      sig: [
+        [100, 1],
+        [300, 3],
+      ],
+      v2: [[100, 7]],
+    },
+  },
 };
 
 const settle = async () => {
@@ -58,12 +86,22 @@ describe("exportGraphData", () => {
   test("writes the recording in memory rather than the saved file, to the path as chosen", async () => {
     handle("load_trace_data", () => saved);
     dialog.save.mockResolvedValueOnce("/tmp/out.trc");
-    useSessions.getState().restoreSession("t", [], 100, 60_000, { lastTs: 9, refA: 1, refB: null, buffers: { old: [[9, 4]] } });
+    useSessions
+      .getState()
+      .restoreSession("t", [], 100, 60_000, { lastTs: 9, refA: 1, refB: null, buffers: { old: [[9, 4]] } });
     await exportGraphData(trace);
-    expect(dialog.save.mock.calls[0][0]).toEqual({ defaultPath: "Line 1.trc", filters: [{ name: "KorvanQX trace", extensions: ["trc"] }] });
+    expect(dialog.save.mock.calls[0][0]).toEqual({
+      defaultPath: "Line 1.trc",
+      filters: [{ name: "KorvanQX trace", extensions: ["trc"] }],
+    });
     const [{ path, file }] = callsOf("export_trace_file");
     expect(path).toBe("/tmp/out.trc");
-    expect(file).toMatchObject({ version: 1, name: "Line 1", variables: trace.variables, data: { lastTs: 9, refA: 1, buffers: { old: [[9, 4]] } } });
+    expect(file).toMatchObject({
+      version: 1,
+      name: "Line 1",
+      variables: trace.variables,
+      data: { lastTs: 9, refA: 1, buffers: { old: [[9, 4]] } },
+    });
     expect(messages()).toEqual([]);
   });
 
@@ -119,14 +157,32 @@ describe("importGraphData", () => {
     const now = Date.now();
     const old: TraceFile = {
       ...imported,
-      data: { lastTs: now - 3_600_000, refA: null, refB: null, buffers: { sig: [[now - 3_601_000, 1], [now - 3_600_000, 2]], v2: [[now - 3_600_000, 7]] } },
+      data: {
+        lastTs: now - 3_600_000,
+        refA: null,
+        refB: null,
+        buffers: {
+          sig: [
+            [now - 3_601_000, 1],
+            [now - 3_600_000, 2],
+          ],
+          v2: [[now - 3_600_000, 7]],
+        },
+      },
     };
     handle("import_trace_file", () => old);
     handle("start_stream", () => null);
     handle("save_recording", () => true);
     await startStream(project, trace);
     const channel = callsOf("start_stream")[0].channel as Channel<DataEvent>;
-    const batch = (timestamp: number): DataEvent => ({ event: "batch", timestamp, samples: [{ variableId: "sig", value: 9 }, { variableId: "v2", value: 9 }] });
+    const batch = (timestamp: number): DataEvent => ({
+      event: "batch",
+      timestamp,
+      samples: [
+        { variableId: "sig", value: 9 },
+        { variableId: "v2", value: 9 },
+      ],
+    });
     channel.onmessage({ event: "metadata", variables: [{ id: "sig", name: "sig", measureId: null, color: "#fff" }] });
     channel.onmessage(batch(now - 20));
 
@@ -147,7 +203,9 @@ describe("importGraphData", () => {
 
     const session = useSessions.getState().sessions.t;
     expect(session.buffers).toEqual(old.data.buffers);
-    expect(Object.fromEntries(Object.entries(session.retained).map(([key, points]) => [key, points.finitePoints()]))).toEqual(old.data.buffers);
+    expect(
+      Object.fromEntries(Object.entries(session.retained).map(([key, points]) => [key, points.finitePoints()])),
+    ).toEqual(old.data.buffers);
     expect(session).toMatchObject({ live: false, lastTs: old.data.lastTs });
     expect(callsOf("save_trace_data")).toEqual([{ traceId: "t", data: old.data }]);
     // The next autosave writes the imported recording and nothing of the stream.

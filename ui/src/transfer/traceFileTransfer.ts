@@ -44,9 +44,17 @@ export async function applyImport(trace: Trace, file: TraceFile): Promise<void> 
   await abandonStream(trace.id);
   useSessions
     .getState()
-    .restoreSession(trace.id, sessionVariablesOf(file.variables), sourceRateMs(trace.source), sourceWindowSecs(trace.source) * 1000, file.data);
+    .restoreSession(
+      trace.id,
+      sessionVariablesOf(file.variables),
+      sourceRateMs(trace.source),
+      sourceWindowSecs(trace.source) * 1000,
+      file.data,
+    );
   // A failed project save is the projects store's to show; the recording is saved regardless.
-  await useProjects.getState().updateCurrent((project) => withTrace(project, trace.id, (kept) => ({ ...kept, variables: file.variables })));
+  await useProjects
+    .getState()
+    .updateCurrent((project) => withTrace(project, trace.id, (kept) => ({ ...kept, variables: file.variables })));
   await commandApi.saveTraceData(trace.id, file.data);
 }
 

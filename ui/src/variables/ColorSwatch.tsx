@@ -1,5 +1,15 @@
 /** A colour square that opens the platform colour picker; every pick is written at once. */
-export function ColorSwatch({ color, size, title, onColor }: { color: string; size: number; title: string; onColor: (color: string) => void }) {
+export function ColorSwatch({
+  color,
+  size,
+  title,
+  onColor,
+}: {
+  color: string;
+  size: number;
+  title: string;
+  onColor: (color: string) => void;
+}) {
   return (
     <label
       className="relative block shrink-0 cursor-pointer rounded-sm border border-edge-strong"

@@ -32,14 +32,21 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
             <CommitInput value={config.host} style={{ width: 176 }} read={textEntry} write={(host) => tcp({ host })} />
           </LabeledField>
           <LabeledField label="Port">
-            <CommitInput {...number} min={1} value={config.port} read={integerEntry(1, portMax)} write={(port) => tcp({ port })} />
+            <CommitInput
+              {...number}
+              min={1}
+              value={config.port}
+              read={integerEntry(1, portMax)}
+              write={(port) => tcp({ port })}
+            />
           </LabeledField>
           <LabeledField label="Timeout" unit="ms" title="Connect/read timeout">
             <CommitInput
               {...number}
               min={1}
               value={config.timeoutMs}
-              read={integerEntry(1)} write={(timeoutMs) => tcp({ timeoutMs })}
+              read={integerEntry(1)}
+              write={(timeoutMs) => tcp({ timeoutMs })}
             />
           </LabeledField>
         </div>
@@ -51,17 +58,30 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
             <CommitInput value={config.host} style={{ width: 176 }} read={textEntry} write={(host) => s7({ host })} />
           </LabeledField>
           <LabeledField label="Rack" title="Rack number (0-based, CPU is usually rack 0)">
-            <CommitInput {...number} min={0} value={config.rack} read={integerEntry(0, byteMax)} write={(rack) => s7({ rack })} />
+            <CommitInput
+              {...number}
+              min={0}
+              value={config.rack}
+              read={integerEntry(0, byteMax)}
+              write={(rack) => s7({ rack })}
+            />
           </LabeledField>
           <LabeledField label="Slot" title="Slot number (0-based, CPU is usually slot 1)">
-            <CommitInput {...number} min={0} value={config.slot} read={integerEntry(0, byteMax)} write={(slot) => s7({ slot })} />
+            <CommitInput
+              {...number}
+              min={0}
+              value={config.slot}
+              read={integerEntry(0, byteMax)}
+              write={(slot) => s7({ slot })}
+            />
           </LabeledField>
           <LabeledField label="Timeout" unit="ms" title="Transport read/write timeout">
             <CommitInput
               {...number}
               min={1}
               value={config.timeoutMs}
-              read={integerEntry(1)} write={(timeoutMs) => s7({ timeoutMs })}
+              read={integerEntry(1)}
+              write={(timeoutMs) => s7({ timeoutMs })}
             />
           </LabeledField>
         </div>
@@ -74,14 +94,19 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
               value={config.endpoint}
               style={{ width: 288 }}
               className="font-mono"
-              read={textEntry} write={(endpoint) => opcua({ endpoint })}
+              read={textEntry}
+              write={(endpoint) => opcua({ endpoint })}
             />
           </LabeledField>
           <LabeledField
             label="Read mode"
             title="Poll: one batched Read call per cycle. Subscribe: the server pushes data changes (still sampled at the cycle rate)."
           >
-            <Dropdown value={config.readMode} options={readModeOptions} onValue={(readMode) => void opcua({ readMode })} />
+            <Dropdown
+              value={config.readMode}
+              options={readModeOptions}
+              onValue={(readMode) => void opcua({ readMode })}
+            />
           </LabeledField>
         </div>
       );

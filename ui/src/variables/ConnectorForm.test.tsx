@@ -53,9 +53,10 @@ async function answerSaves() {
 const button = (text: string) => [...doc().querySelectorAll("button")].find((b) => b.textContent?.trim() === text)!;
 const inputs = (label: string) => [...doc().querySelectorAll<HTMLInputElement>(`input[aria-label="${label}"]`)];
 
-
 function labeledField(text: string) {
-  return [...doc().querySelectorAll("label")].find((label) => label.firstElementChild?.textContent === text)!.querySelector("input")!;
+  return [...doc().querySelectorAll("label")]
+    .find((label) => label.firstElementChild?.textContent === text)!
+    .querySelector("input")!;
 }
 const rateField = () => labeledField("Rate");
 
@@ -63,7 +64,6 @@ function LiveForm() {
   const shown = useCurrentTrace();
   return shown ? <ConnectorForm trace={shown} /> : null;
 }
-
 
 describe("ConnectorForm", () => {
   it("keeps both of two quick cell edits made before the first is saved", async () => {
@@ -103,7 +103,12 @@ describe("ConnectorForm", () => {
               ...source,
               tcp: {
                 ...source.tcp,
-                variables: ["a", "b", ""].map((id) => ({ id, name: id === "b" ? "" : `Name ${id}`, color: "#123456", jsonPath: id })),
+                variables: ["a", "b", ""].map((id) => ({
+                  id,
+                  name: id === "b" ? "" : `Name ${id}`,
+                  color: "#123456",
+                  jsonPath: id,
+                })),
               },
             },
             variables: [{ id: "g", name: "A", alias: "a", area: "overview", color: "#000000", visible: true }],
@@ -123,7 +128,9 @@ describe("ConnectorForm", () => {
   });
 
   it("shows no table, Sync button or count for the simulator", () => {
-    useProjects.setState({ current: { ...project, traces: [{ ...project.traces[0], source: { ...source, kind: "sim" } }] } });
+    useProjects.setState({
+      current: { ...project, traces: [{ ...project.traces[0], source: { ...source, kind: "sim" } }] },
+    });
     show();
     act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
     expect(button("Sync graph variables")).toBeUndefined();
@@ -133,12 +140,42 @@ describe("ConnectorForm", () => {
 });
 
 // Entries that return to the stored value before the save of the one between has answered.
-const returningEntries: { name: string; kind: SourceConfig["kind"]; field: () => HTMLInputElement; entries: [string, string]; stored: () => unknown }[] = [
+const returningEntries: {
+  name: string;
+  kind: SourceConfig["kind"];
+  field: () => HTMLInputElement;
+  entries: [string, string];
+  stored: () => unknown;
+}[] = [
   { name: "Rate", kind: "tcp", field: rateField, entries: ["20", "50"], stored: () => trace().source.tcp.rateMs },
-  { name: "Window", kind: "tcp", field: () => labeledField("Window"), entries: ["60", "30"], stored: () => trace().source.tcp.windowSecs },
-  { name: "Port", kind: "tcp", field: () => labeledField("Port"), entries: ["4002", "4001"], stored: () => trace().source.tcp.port },
-  { name: "Host", kind: "tcp", field: () => labeledField("Host"), entries: ["plc", "10.0.0.5"], stored: () => trace().source.tcp.host },
-  { name: "S7 Slot", kind: "s7", field: () => labeledField("Slot"), entries: ["2", "1"], stored: () => trace().source.s7.slot },
+  {
+    name: "Window",
+    kind: "tcp",
+    field: () => labeledField("Window"),
+    entries: ["60", "30"],
+    stored: () => trace().source.tcp.windowSecs,
+  },
+  {
+    name: "Port",
+    kind: "tcp",
+    field: () => labeledField("Port"),
+    entries: ["4002", "4001"],
+    stored: () => trace().source.tcp.port,
+  },
+  {
+    name: "Host",
+    kind: "tcp",
+    field: () => labeledField("Host"),
+    entries: ["plc", "10.0.0.5"],
+    stored: () => trace().source.tcp.host,
+  },
+  {
+    name: "S7 Slot",
+    kind: "s7",
+    field: () => labeledField("Slot"),
+    entries: ["2", "1"],
+    stored: () => trace().source.s7.slot,
+  },
 ];
 const answerSequences: SaveOutcome[][] = [
   ["saved", "saved"],
@@ -149,10 +186,16 @@ const answerSequences: SaveOutcome[][] = [
 describe("ConnectorForm fields with saves outstanding", () => {
   const expand = () => act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
 
-  it.each(returningEntries.flatMap((entry) => answerSequences.map((answers) => ({ ...entry, answers, title: `${entry.name} (${answers.join(", ")})` }))))(
+  it.each(
+    returningEntries.flatMap((entry) =>
+      answerSequences.map((answers) => ({ ...entry, answers, title: `${entry.name} (${answers.join(", ")})` })),
+    ),
+  )(
     "$title: quick entries back to the stored value store the last one that was saved",
     async ({ kind, field, entries, stored, answers }) => {
-      useProjects.setState({ current: { ...project, traces: [{ ...project.traces[0], source: { ...source, kind } }] } });
+      useProjects.setState({
+        current: { ...project, traces: [{ ...project.traces[0], source: { ...source, kind } }] },
+      });
       const before = String(stored());
       const saves = holdSaves();
       view.render(<LiveForm />);
@@ -187,7 +230,11 @@ describe("ConnectorForm fields with saves outstanding", () => {
     view.render(<LiveForm />);
     expand();
     act(() => doc().querySelector<HTMLButtonElement>('button[title="Communication source of this trace"]')!.click());
-    act(() => [...doc().querySelectorAll<HTMLElement>('[role="option"]')].find((option) => option.textContent === "Siemens S7")!.click());
+    act(() =>
+      [...doc().querySelectorAll<HTMLElement>('[role="option"]')]
+        .find((option) => option.textContent === "Siemens S7")!
+        .click(),
+    );
     await enterInto(rateField(), "75");
     await saves.answer("saved", "saved");
     expect(trace().source.kind).toBe("s7");

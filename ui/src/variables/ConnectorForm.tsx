@@ -36,10 +36,16 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
   // The simulator's signals are not source variables that graph variables map to.
   const sourceVariables = selection.kind === "sim" ? [] : selection.config.variables;
 
-  const editSourceVariables = <K extends SourceTableKey>(key: K, edit: RowEdit<SourceConfig[K]["variables"][number]>) => {
+  const editSourceVariables = <K extends SourceTableKey>(
+    key: K,
+    edit: RowEdit<SourceConfig[K]["variables"][number]>,
+  ) => {
     const lineage = rowLineage<SourceConfig[K]["variables"][number]>(trace.id, key);
     const saved = updateCurrent(
-      editSource(trace.id, (latest) => ({ ...latest, [key]: { ...latest[key], variables: lineage.apply(latest[key].variables, edit) } })),
+      editSource(trace.id, (latest) => ({
+        ...latest,
+        [key]: { ...latest[key], variables: lineage.apply(latest[key].variables, edit) },
+      })),
     );
     lineage.track(saved);
     return saved;
@@ -49,7 +55,12 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
     void editSourceVariables("tcp", { kind: "append", newRow: (variables) => previewVariable(path, variables) });
 
   const syncGraphVariables = () =>
-    void updateCurrent(editTrace(trace.id, (latest) => ({ ...latest, variables: syncedGraphVariables(latest.variables, sourceVariables) })));
+    void updateCurrent(
+      editTrace(trace.id, (latest) => ({
+        ...latest,
+        variables: syncedGraphVariables(latest.variables, sourceVariables),
+      })),
+    );
 
   const count = sourceVariables.length;
 
@@ -74,11 +85,25 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
                 options={sourceKindOptions}
                 title="Communication source of this trace"
                 className="w-32"
-                onValue={(next: SourceKind) => void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, kind: next })))}
+                onValue={(next: SourceKind) =>
+                  void updateCurrent(editSource(trace.id, (latest) => ({ ...latest, kind: next })))
+                }
               />
             </LabeledField>
-            <TimingField label="Rate" unit="ms" title="Milliseconds between sample batches (simulation/TCP) or read cycles (S7/OPC UA)" trace={trace} field="rateMs" />
-            <TimingField label="Window" unit="s" title="Rolling window the graph keeps" trace={trace} field="windowSecs" />
+            <TimingField
+              label="Rate"
+              unit="ms"
+              title="Milliseconds between sample batches (simulation/TCP) or read cycles (S7/OPC UA)"
+              trace={trace}
+              field="rateMs"
+            />
+            <TimingField
+              label="Window"
+              unit="s"
+              title="Rolling window the graph keeps"
+              trace={trace}
+              field="windowSecs"
+            />
             <button
               type="button"
               aria-label="Live messages"
@@ -113,7 +138,9 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
                   <OpcUaVariableTable
                     vars={selection.config.variables}
                     endpoint={selection.config.endpoint}
-                    onChange={(edit: RowEdit<OpcUaVariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
+                    onChange={(edit: RowEdit<OpcUaVariableSpec>) =>
+                      editSourceVariables(configKey(selection.kind), edit)
+                    }
                   />
                 )}
               </div>

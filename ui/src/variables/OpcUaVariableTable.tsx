@@ -42,7 +42,11 @@ export function OpcUaVariableTable({ vars, endpoint, onChange }: OpcUaVariableTa
               read={textEntry}
               write={(nodeId) => rows.change(index, { nodeId })}
             />
-            <IconButton className="btn-ghost !px-2" title="Browse the OPC UA server and pick a node id" onClick={() => setBrowsing({ shown: vars, index })}>
+            <IconButton
+              className="btn-ghost !px-2"
+              title="Browse the OPC UA server and pick a node id"
+              onClick={() => setBrowsing({ shown: vars, index })}
+            >
               <SearchIcon />
             </IconButton>
           </div>,

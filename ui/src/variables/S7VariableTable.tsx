@@ -29,7 +29,15 @@ export function S7VariableTable({ vars, onChange }: S7VariableTableProps) {
       onRemove={rows.remove}
       rows={vars.map((row, index) => [
         ...signalCells(row, (fields) => rows.change(index, fields)),
-        <CommitInput key="db" label="DB" type="number" min={0} value={row.db} read={addressEntry} write={(db) => rows.change(index, { db })} />,
+        <CommitInput
+          key="db"
+          label="DB"
+          type="number"
+          min={0}
+          value={row.db}
+          read={addressEntry}
+          write={(db) => rows.change(index, { db })}
+        />,
         <CommitInput
           key="offset"
           label="Offset"

@@ -16,7 +16,10 @@ interface SourceTableProps {
 export function SourceTable({ columns, headers, rows, onAdd, onRemove }: SourceTableProps) {
   return (
     <div className="flex flex-col gap-1 p-2">
-      <div className="grid gap-2 text-[10px] font-semibold tracking-wide text-ink-faint uppercase" style={{ gridTemplateColumns: columns }}>
+      <div
+        className="grid gap-2 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
+        style={{ gridTemplateColumns: columns }}
+      >
         {headers.map((header, index) => (
           <span key={index}>{header}</span>
         ))}
@@ -24,7 +27,11 @@ export function SourceTable({ columns, headers, rows, onAdd, onRemove }: SourceT
       {rows.map((cells, index) => (
         <div key={index} className="grid items-center gap-2" style={{ gridTemplateColumns: columns }}>
           {cells}
-          <IconButton className="btn-ghost justify-center !px-0 !py-1 text-rose-400" title="Remove variable" onClick={firstClickOnly(() => onRemove(index))}>
+          <IconButton
+            className="btn-ghost justify-center !px-0 !py-1 text-rose-400"
+            title="Remove variable"
+            onClick={firstClickOnly(() => onRemove(index))}
+          >
             <TrashIcon />
           </IconButton>
         </div>

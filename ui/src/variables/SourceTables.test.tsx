@@ -31,7 +31,15 @@ interface Table {
 
 const signal = (name: string) => ({ id: name.toLowerCase(), name, color: "#38bdf8" });
 const tables: Table[] = [
-  { kind: "tcp", key: "tcp", cell: "JSON path", field: "jsonPath", entry: "motor.speed", stored: "motor.speed", row: (name) => ({ ...signal(name), jsonPath: `${name}.path` }) },
+  {
+    kind: "tcp",
+    key: "tcp",
+    cell: "JSON path",
+    field: "jsonPath",
+    entry: "motor.speed",
+    stored: "motor.speed",
+    row: (name) => ({ ...signal(name), jsonPath: `${name}.path` }),
+  },
   {
     kind: "s7",
     key: "s7",
@@ -41,7 +49,15 @@ const tables: Table[] = [
     stored: 7,
     row: (name, place) => ({ ...signal(name), db: 1, offset: place * 4, bit: 0, dataType: "real" }),
   },
-  { kind: "opcUa", key: "opcua", cell: "Node id", field: "nodeId", entry: "ns=2;s=Speed", stored: "ns=2;s=Speed", row: (name) => ({ ...signal(name), nodeId: `ns=2;s=${name}` }) },
+  {
+    kind: "opcUa",
+    key: "opcua",
+    cell: "Node id",
+    field: "nodeId",
+    entry: "ns=2;s=Speed",
+    stored: "ns=2;s=Speed",
+    row: (name) => ({ ...signal(name), nodeId: `ns=2;s=${name}` }),
+  },
 ];
 
 function projectWith(table: Table): Project {
@@ -49,11 +65,38 @@ function projectWith(table: Table): Project {
   const source = {
     kind: table.kind,
     sim: { rateMs: 100, windowSecs: 60, variables: [] },
-    tcp: { host: "10.0.0.5", port: 4001, rateMs: 50, windowSecs: 30, timeoutMs: 2000, variables: table.key === "tcp" ? rows : [] },
-    s7: { host: "10.0.0.9", rack: 0, slot: 1, rateMs: 200, windowSecs: 60, timeoutMs: 2000, variables: table.key === "s7" ? rows : [] },
-    opcua: { endpoint: "opc.tcp://plc:4840", readMode: "poll", rateMs: 100, windowSecs: 60, variables: table.key === "opcua" ? rows : [] },
+    tcp: {
+      host: "10.0.0.5",
+      port: 4001,
+      rateMs: 50,
+      windowSecs: 30,
+      timeoutMs: 2000,
+      variables: table.key === "tcp" ? rows : [],
+    },
+    s7: {
+      host: "10.0.0.9",
+      rack: 0,
+      slot: 1,
+      rateMs: 200,
+      windowSecs: 60,
+      timeoutMs: 2000,
+      variables: table.key === "s7" ? rows : [],
+    },
+    opcua: {
+      endpoint: "opc.tcp://plc:4840",
+      readMode: "poll",
+      rateMs: 100,
+      windowSecs: 60,
+      variables: table.key === "opcua" ? rows : [],
+    },
   } as unknown as SourceConfig; // the rows are those of the table's own kind
-  return { id: "p1", name: "Plant", traces: [{ id: "t1", name: "Trace 1", source, variables: [] }], createdAt: 0, updatedAt: 0 };
+  return {
+    id: "p1",
+    name: "Plant",
+    traces: [{ id: "t1", name: "Trace 1", source, variables: [] }],
+    createdAt: 0,
+    updatedAt: 0,
+  };
 }
 
 function LiveForm() {
@@ -108,7 +151,14 @@ const outcomes: SaveOutcome[][] = [
 ];
 
 const cases = tables.flatMap((table) =>
-  sequences.flatMap((sequence) => outcomes.map((answers) => ({ table, sequence, answers, title: `${table.kind}: ${sequence.name} (${answers.join(", ")})` }))),
+  sequences.flatMap((sequence) =>
+    outcomes.map((answers) => ({
+      table,
+      sequence,
+      answers,
+      title: `${table.kind}: ${sequence.name} (${answers.join(", ")})`,
+    })),
+  ),
 );
 
 beforeEach(() => shell.resetShell());
@@ -125,7 +175,11 @@ describe("source tables with saves outstanding", () => {
 
     const expected = sequence.expected[answers.join(" ")].map((mark): Record<string, unknown> => {
       const original = table.row(mark[0], "ABC".indexOf(mark[0]));
-      return { ...original, ...(mark.includes("#") ? { id: "speed" } : {}), ...(mark.includes("*") ? { [table.field]: table.stored } : {}) };
+      return {
+        ...original,
+        ...(mark.includes("#") ? { id: "speed" } : {}),
+        ...(mark.includes("*") ? { [table.field]: table.stored } : {}),
+      };
     });
     const stored = useProjects.getState().current!.traces[0].source[table.key].variables;
     expect(stored).toEqual(expected);

@@ -36,7 +36,10 @@ interface VariableEntryProps {
 const showText = (value: string | null) => value ?? "";
 
 function measureOptions(measures: Measure[]) {
-  return [{ value: "", label: "No measure" }, ...measures.map((measure) => ({ value: measure.id, label: measure.name }))];
+  return [
+    { value: "", label: "No measure" },
+    ...measures.map((measure) => ({ value: measure.id, label: measure.name })),
+  ];
 }
 
 function unitOptions(measure: Measure | undefined) {
@@ -88,13 +91,20 @@ export const VariableEntry = memo(function VariableEntry({ traceId, variable, me
           onValue={(value) => void write({ unit: value === "" ? null : value })}
         />
         <AreaToggle area={variable.area} className={iconButton} onArea={(area) => void write({ area })} />
-        <IconButton className={iconButton} title="Clone variable" onClick={() => void cloneVariable(traceId, variable.id)}>
+        <IconButton
+          className={iconButton}
+          title="Clone variable"
+          onClick={() => void cloneVariable(traceId, variable.id)}
+        >
           <CopyIcon />
         </IconButton>
         <IconButton
           className={`${iconButton} text-rose-400`}
           title="Remove variable"
-          onClick={firstClickOnly(() => void updateCurrent(editVariables(traceId, (list) => list.filter((entry) => entry.id !== variable.id))))}
+          onClick={firstClickOnly(
+            () =>
+              void updateCurrent(editVariables(traceId, (list) => list.filter((entry) => entry.id !== variable.id))),
+          )}
         >
           <TrashIcon />
         </IconButton>

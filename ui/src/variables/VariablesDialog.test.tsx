@@ -32,8 +32,8 @@ function LiveDialog() {
   return trace ? <VariablesDialog trace={trace} open onClose={() => {}} /> : null;
 }
 
-const titledInput = (start: string) => [...doc().querySelectorAll<HTMLInputElement>("input")].find((input) => input.title.startsWith(start))!;
-
+const titledInput = (start: string) =>
+  [...doc().querySelectorAll<HTMLInputElement>("input")].find((input) => input.title.startsWith(start))!;
 
 type Value = number | string | null;
 interface Control {
@@ -58,10 +58,38 @@ const gridSequences = [
   { stored: 3, typed: ["25"], values: [20] },
 ];
 const controls: Control[] = [
-  { name: "warning threshold", input: () => titledInput("Warning threshold"), on: "variable", key: "warnThreshold", keepsTextAfterFailure: true, sequences: numberSequences },
-  { name: "min", input: () => titledInput("Min —"), on: "variable", key: "minOverride", keepsTextAfterFailure: true, sequences: numberSequences },
-  { name: "trace grid lines", input: () => doc().querySelector("#grid-lines")!, on: "trace", key: "gridLines", keepsTextAfterFailure: true, sequences: gridSequences },
-  { name: "row grid lines", input: () => doc().querySelector("#grid-lines-v1")!, on: "variable", key: "gridLines", keepsTextAfterFailure: true, sequences: gridSequences },
+  {
+    name: "warning threshold",
+    input: () => titledInput("Warning threshold"),
+    on: "variable",
+    key: "warnThreshold",
+    keepsTextAfterFailure: true,
+    sequences: numberSequences,
+  },
+  {
+    name: "min",
+    input: () => titledInput("Min —"),
+    on: "variable",
+    key: "minOverride",
+    keepsTextAfterFailure: true,
+    sequences: numberSequences,
+  },
+  {
+    name: "trace grid lines",
+    input: () => doc().querySelector("#grid-lines")!,
+    on: "trace",
+    key: "gridLines",
+    keepsTextAfterFailure: true,
+    sequences: gridSequences,
+  },
+  {
+    name: "row grid lines",
+    input: () => doc().querySelector("#grid-lines-v1")!,
+    on: "variable",
+    key: "gridLines",
+    keepsTextAfterFailure: true,
+    sequences: gridSequences,
+  },
   {
     name: "display name",
     input: () => titledInput("Display name"),
@@ -110,7 +138,9 @@ const cases = controls.flatMap((control) =>
 function projectStoring(control: Control, value: Value): Project {
   const trace: Trace = { id: "t1", name: "Trace 1", source, variables: [variable] };
   const stored =
-    control.on === "trace" ? { ...trace, [control.key]: value } : { ...trace, variables: [{ ...variable, [control.key]: value }] };
+    control.on === "trace"
+      ? { ...trace, [control.key]: value }
+      : { ...trace, variables: [{ ...variable, [control.key]: value }] };
   return { id: "p1", name: "Plant", traces: [stored], createdAt: 0, updatedAt: 0 };
 }
 
@@ -124,7 +154,12 @@ beforeEach(() => shell.resetShell());
 
 describe("fields that save while typing, with saves outstanding", () => {
   it.each(cases)("$title", async ({ control, sequence, answers }) => {
-    useProjects.setState({ current: projectStoring(control, sequence.stored), selectedTraceId: "t1", projects: [], error: null });
+    useProjects.setState({
+      current: projectStoring(control, sequence.stored),
+      selectedTraceId: "t1",
+      projects: [],
+      error: null,
+    });
     const saves = holdSaves();
     view.render(<LiveDialog />);
     for (const text of sequence.typed) await typeInto(control.input(), text);
@@ -141,7 +176,9 @@ describe("fields that save while typing, with saves outstanding", () => {
     const expected = savedPlaces.length === 0 ? sequence.stored : sequence.values[savedPlaces.at(-1)!];
     expect(storedValue(control)).toBe(expected);
     const lastFailed = answers.at(-1) === "failed";
-    expect(control.input().value).toBe(lastFailed && !control.keepsTextAfterFailure ? String(expected ?? "") : typedLast);
+    expect(control.input().value).toBe(
+      lastFailed && !control.keepsTextAfterFailure ? String(expected ?? "") : typedLast,
+    );
     expect(useProjects.getState().error).toBe(lastFailed ? failedSaveText : null);
   });
 });
@@ -150,7 +187,11 @@ describe("the graph variable list", () => {
   it("takes the second click of a double click on Remove variable for part of the first", async () => {
     const second: Variable = { ...variable, id: "v2", name: "Level" };
     const trace: Trace = { id: "t1", name: "Trace 1", source, variables: [variable, second] };
-    useProjects.setState({ current: { id: "p1", name: "Plant", traces: [trace], createdAt: 0, updatedAt: 0 }, selectedTraceId: "t1", error: null });
+    useProjects.setState({
+      current: { id: "p1", name: "Plant", traces: [trace], createdAt: 0, updatedAt: 0 },
+      selectedTraceId: "t1",
+      error: null,
+    });
     const saves = holdSaves();
     view.render(<LiveDialog />);
     const firstRemove = () => doc().querySelector<HTMLButtonElement>('button[title="Remove variable"]')!;

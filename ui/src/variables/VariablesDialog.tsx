@@ -28,7 +28,14 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
   const addVariable = useProjects((state) => state.addVariable);
   const patch = useVariablePatch(trace);
   return (
-    <ResizableDialogBox label="Variables" open={open} minWidth={minWidth} minHeight={minHeight} initialSize={initialSize} className="flex-col">
+    <ResizableDialogBox
+      label="Variables"
+      open={open}
+      minWidth={minWidth}
+      minHeight={minHeight}
+      initialSize={initialSize}
+      className="flex-col"
+    >
       <DialogHeader title="Variables" onClose={onClose}>
         <span className="min-w-0 truncate text-xs text-ink-faint">{trace.name}</span>
       </DialogHeader>
@@ -40,7 +47,9 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
           <label id="grid-lines-label" htmlFor="grid-lines" className="shrink-0 text-ink-soft">
             Grid lines
           </label>
-          <span className="min-w-0 flex-1 truncate text-ink-faint">normal graph: horizontal lines between min and max (empty = auto)</span>
+          <span className="min-w-0 flex-1 truncate text-ink-faint">
+            normal graph: horizontal lines between min and max (empty = auto)
+          </span>
           <div className="w-24">
             <GridLinesInput
               id="grid-lines"
@@ -64,7 +73,13 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
             <p className="py-6 text-center text-xs text-ink-faint">No variables — add one below.</p>
           ) : (
             trace.variables.map((variable) => (
-              <VariableEntry key={variable.id} traceId={trace.id} variable={variable} measures={measures} patch={patch} />
+              <VariableEntry
+                key={variable.id}
+                traceId={trace.id}
+                variable={variable}
+                measures={measures}
+                patch={patch}
+              />
             ))
           )}
         </div>

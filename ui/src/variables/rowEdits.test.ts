@@ -40,7 +40,10 @@ describe("RowLineage", () => {
     // The core's answer is a fresh copy of what was sent.
     const saved = structuredClone(lineage.apply(shown, { kind: "remove", shown, index: 0 }));
     expect(lineage.apply(saved, { kind: "remove", shown, index: 0 })).toEqual([b, c]);
-    expect(lineage.apply(saved, { kind: "change", shown, index: 2, fields: { path: "new" } })).toEqual([b, row("c", "new")]);
+    expect(lineage.apply(saved, { kind: "change", shown, index: 2, fields: { path: "new" } })).toEqual([
+      b,
+      row("c", "new"),
+    ]);
   });
 
   it("takes a second remove of a removed row for done, also when an identical row remains", () => {

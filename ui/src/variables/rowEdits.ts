@@ -26,7 +26,8 @@ function nearestEqual(rows: readonly object[], row: object | undefined, index: n
   const key = rowKey(row);
   let nearest: number | null = null;
   rows.forEach((candidate, place) => {
-    if (rowKey(candidate) === key && (nearest === null || Math.abs(place - index) < Math.abs(nearest - index))) nearest = place;
+    if (rowKey(candidate) === key && (nearest === null || Math.abs(place - index) < Math.abs(nearest - index)))
+      nearest = place;
   });
   return nearest;
 }
@@ -96,7 +97,11 @@ export function rowLineage<T extends object>(traceId: string, table: string): Ro
 }
 
 /** The edits a table makes of the rows it shows; each settles once its save has answered. */
-export function rowEditor<T>(shown: readonly T[], onChange: (edit: RowEdit<T>) => Promise<unknown>, newRow: (rowCount: number) => T) {
+export function rowEditor<T>(
+  shown: readonly T[],
+  onChange: (edit: RowEdit<T>) => Promise<unknown>,
+  newRow: (rowCount: number) => T,
+) {
   return {
     change: (index: number, fields: Partial<T>) => onChange({ kind: "change", shown, index, fields }),
     remove: (index: number) => void onChange({ kind: "remove", shown, index }),

@@ -48,7 +48,10 @@ describe("syncedGraphVariables", () => {
     ["two sources with one unmatched id both pass", [], ["x", "x"], ["x", "x"]],
     ["an alias naming no source stays untouched", [graph("g", "gone")], ["c"], ["c"]],
   ])("%s", (_, existing, ids, appendedAliases) => {
-    const result = syncedGraphVariables(existing, ids.map((id) => source(id)));
+    const result = syncedGraphVariables(
+      existing,
+      ids.map((id) => source(id)),
+    );
     expect(result.slice(0, existing.length)).toEqual(existing);
     expect(result.slice(existing.length).map((variable) => variable.alias)).toEqual(appendedAliases);
   });
