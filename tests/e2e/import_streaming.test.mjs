@@ -2,18 +2,15 @@
 // recording stays whole on the chart and in the trace's saved file, however old it is
 // and whatever batches of the stream were still on their way.
 import assert from "node:assert/strict";
-import { randomUUID } from "node:crypto";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
+import { writeProject } from "./config_flows.mjs";
 import { launch } from "./harness.mjs";
 import { answerMessage, chooseFile } from "./native_dialogs.mjs";
 import { inPage, readTraceData, waitFor } from "./page_flows.mjs";
 import { byLabel, click, clickWithPointer, find, waitForText } from "./ui_steps.mjs";
-
-const projectId = randomUUID();
-const traceId = randomUUID();
 
 // The simulator at its fastest, with a window far shorter than the recording's age.
 const source = {
@@ -31,22 +28,9 @@ const source = {
     ],
   },
 };
-
-function writeProject(dirs) {
-  mkdirSync(dirs.dataDir, { recursive: true });
-  const now = Date.now();
-  const variables = [
-    { id: "v-p", name: "Pressure", alias: "pressure", area: "overview", color: "#34d399", visible: true },
-  ];
-  const project = {
-    id: projectId,
-    name: "Plant",
-    traces: [{ id: traceId, name: "Line 1", source, variables }],
-    createdAt: now,
-    updatedAt: now,
-  };
-  writeFileSync(path.join(dirs.dataDir, `${projectId}.json`), JSON.stringify(project));
-}
+const variables = [
+  { id: "v-p", name: "Pressure", alias: "pressure", area: "overview", color: "#34d399", visible: true },
+];
 
 // The x values of the points the chart draws for its first series.
 const chartTimes = (app) =>
@@ -62,8 +46,11 @@ const chartTimes = (app) =>
 
 describe("import into a streaming trace", () => {
   let app;
+  let traceId;
   before(async () => {
-    app = await launch({ prepare: writeProject });
+    app = await launch({
+      prepare: (dirs) => ({ traceId } = writeProject(dirs, { traceName: "Line 1", source, variables })),
+    });
     await find(app, byLabel("Rename Line 1"));
   });
   after(async () => {

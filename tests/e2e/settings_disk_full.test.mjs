@@ -4,35 +4,17 @@
 // through permission bits), unmounted at the end whatever happened.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { randomUUID } from "node:crypto";
-import { closeSync, existsSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, writeSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "../peers/node_modules/selenium-webdriver/index.js";
 
+import { writeProject } from "./config_flows.mjs";
 import { freshHome, launch } from "./harness.mjs";
 import { inPage, waitFor } from "./page_flows.mjs";
 import { byLabel, byTitle, click, find } from "./ui_steps.mjs";
 
-const projectId = randomUUID();
-const traceId = randomUUID();
 const variablesDialog = By.css('[role="dialog"][aria-label="Variables"]');
-
-function writeProject(dirs) {
-  mkdirSync(dirs.dataDir, { recursive: true });
-  const now = Date.now();
-  const variables = [
-    { id: "v-t", name: "Reactor Temp", alias: "reactor_temp", area: "overview", color: "#38bdf8", visible: true },
-  ];
-  const project = {
-    id: projectId,
-    name: "Plant",
-    traces: [{ id: traceId, name: "Line 1", source: { kind: "sim" }, variables }],
-    createdAt: now,
-    updatedAt: now,
-  };
-  writeFileSync(path.join(dirs.dataDir, `${projectId}.json`), JSON.stringify(project));
-}
 
 /** Writes zeros into the folder until the file system refuses more. */
 function fillUp(folder) {
@@ -58,12 +40,19 @@ describe("settings that cannot be saved", () => {
   const dataHome = dirs.env.XDG_DATA_HOME;
   let mounted = false;
   let app;
+  let traceId;
 
   before(async () => {
     mkdirSync(dataHome, { recursive: true });
     execFileSync("mount", ["-t", "tmpfs", "-o", "size=8m", "kqx-e2e-data", dataHome]);
     mounted = true;
-    app = await launch({ dirs, prepare: writeProject });
+    const variables = [
+      { id: "v-t", name: "Reactor Temp", alias: "reactor_temp", area: "overview", color: "#38bdf8", visible: true },
+    ];
+    app = await launch({
+      dirs,
+      prepare: () => ({ traceId } = writeProject(dirs, { traceName: "Line 1", source: { kind: "sim" }, variables })),
+    });
     await find(app, byLabel("Rename Line 1"));
   });
   after(async () => {
