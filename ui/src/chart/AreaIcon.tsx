@@ -1,19 +1,10 @@
 import type { ChartArea } from "../api/types";
+import { Glyph } from "../controls/icons";
 
 /** The glyph of a graph variable's chart area: stacked bars for its own row, an axis with a line for the overview. */
 export function AreaIcon({ area }: { area: ChartArea | undefined }) {
   return (
-    <svg
-      width={16}
-      height={16}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
+    <Glyph size={16}>
       {area === "perRow" ? (
         <>
           <rect x="3" y="4" width="18" height="4" rx="1" />
@@ -26,6 +17,6 @@ export function AreaIcon({ area }: { area: ChartArea | undefined }) {
           <path d="m7 16 4-5 3 3 6-7" />
         </>
       )}
-    </svg>
+    </Glyph>
   );
 }

@@ -15,7 +15,8 @@ interface GlyphProps extends IconProps {
   roundCaps?: boolean;
 }
 
-function Glyph({
+/** One glyph of the set; the icon files of single views draw theirs with it too. */
+export function Glyph({
   size = 14,
   className,
   strokeWidth = 2,

@@ -1,5 +1,6 @@
 import { useEffect, type PointerEvent as ReactPointerEvent } from "react";
 import { appWindow } from "../shell";
+import { GripGlyph } from "../controls/GripGlyph";
 import { GripDrag } from "./gripDrag";
 
 let activeDrag: GripDrag | null = null;
@@ -102,16 +103,7 @@ export function ResizeGrip() {
       title="Drag to resize"
       onPointerDown={onPointerDown}
     >
-      <svg
-        viewBox="0 0 10 10"
-        className="h-full w-full text-ink-ghost group-hover:text-ink-soft"
-        fill="none"
-        stroke="currentColor"
-        strokeWidth={1.5}
-        strokeLinecap="round"
-      >
-        <path d="M9 2 2 9M9 6.5 6.5 9" />
-      </svg>
+      <GripGlyph />
     </div>
   );
 }
