@@ -138,6 +138,13 @@ TEST_F(DispatchTest, TheDriverEndsAtEndOfInputAfterPendingRepliesAndAtExitApp) {
     EXPECT_EQ(exiting.process().wait_exit(), 0);
 }
 
+TEST_F(DispatchTest, ARequestToAnEndedDriverIsLostWithoutEndingTheTests) {
+    EXPECT_EQ(drive.call("exit_app"), "{\"id\":1,\"ok\":null}");
+    ASSERT_EQ(drive.process().wait_exit(), 0);
+    drive.send_line("{\"id\":2,\"cmd\":\"get_app_info\"}");
+    EXPECT_EQ(drive.process().read_line(std::chrono::milliseconds(100)), std::nullopt);
+}
+
 TEST(DataDirectoryTest, IsCreatedWithTraceDataAndStandardMeasuresAndKeptWhenItExists) {
     DriveSession drive;
     EXPECT_EQ(drive.call("list_projects"), "{\"id\":1,\"ok\":[]}");

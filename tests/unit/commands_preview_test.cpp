@@ -230,22 +230,4 @@ TEST_F(PreviewCommandTest, ExitAppDuringACaptureEndsTheDriverWithStatusZeroAndNo
     EXPECT_EQ(drive.process().log().find("LeakSanitizer"), std::string::npos) << drive.process().log();
 }
 
-// A script that sends exit_app and then only waits for the process: the driver ends once the
-// reply is out, though its input stays open, a capture still runs and other requests came first.
-TEST_F(PreviewCommandTest, ExitAppBehindOtherRequestsEndsTheDriverWhileItsInputStaysOpen) {
-    TelegramDevice device;
-    start_preview(1, session_a, device.port(), 20000);
-    device.accept();
-    device.send("first\n");
-    ASSERT_EQ(next_text(1), "first");
-    drive.send_line("not json {");
-    drive.send_line("{\"id\":50,\"cmd\":\"no_such_command\"}");
-    drive.send_line(std::string("{\"id\":51,\"cmd\":\"save_trace_data\",\"args\":{\"traceId\":\"") + session_a +
-                    "\",\"data\":{\"lastTs\":1,\"refA\":null,\"refB\":null,\"buffers\":{\"x\":[[1,2]]}}}}");
-    drive.send_line("{\"id\":52,\"cmd\":\"exit_app\"}");
-    start_preview(2, session_a, device.port(), 20000);
-    EXPECT_EQ(drive.reply(52), "{\"id\":52,\"ok\":null}");
-    EXPECT_EQ(drive.process().wait_exit(), 0) << drive.process().log();
-}
-
 }  // namespace

@@ -24,6 +24,9 @@ class DriveProcess {
 public:
     // HOME and XDG_DATA_HOME point into `home`; `extra_env` entries are NAME=VALUE.
     explicit DriveProcess(const std::filesystem::path& home, const std::vector<std::string>& extra_env = {}) {
+        // A write to a driver that has already ended then fails with EPIPE instead of ending
+        // the whole test program.
+        ::signal(SIGPIPE, SIG_IGN);
         int to_child[2];
         int from_child[2];
         if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;

@@ -2,7 +2,6 @@
 // line on stdin, one JSON line per reply and per channel message on stdout.
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -11,8 +10,6 @@
 #include <mutex>
 #include <string>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "base/large_buffer.h"
@@ -72,44 +69,11 @@ private:
     std::size_t count_ = 0;
 };
 
-// The end asked for by exit_app. Once its reply is out the driver ends, whatever its input
-// does: the reader may be waiting on an input that stays open and sends nothing more, so the
-// reply wakes it through a pipe of its own.
-class ExitRequest {
-public:
-    ExitRequest() {
-        if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-    }
-    ExitRequest(const ExitRequest&) = delete;
-    ExitRequest& operator=(const ExitRequest&) = delete;
-    ~ExitRequest() {
-        for (int fd : wake_)
-            if (fd >= 0) ::close(fd);
-    }
-
-    void ask() { asked_ = true; }
-    bool asked() const { return asked_; }
-    // Called after each reply is written: the one that follows the request lets the reader go.
-    void wake_if_asked() {
-        if (!asked_) return;
-        const char byte = 1;
-        while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {}
-    }
-    int wake_fd() const { return wake_[0]; }
-
-private:
-    std::atomic<bool> asked_ = false;
-    int wake_[2];
-};
-
 // Lines of standard input, read in large pieces into one buffer that is kept between lines:
 // a request may carry tens of megabytes, and growing a string piece by piece would put
 // every doubling on fresh pages.
 class LineReader {
 public:
-    // Input ends early once `stop_fd` is readable.
-    explicit LineReader(int stop_fd) : stop_fd_(stop_fd) {}
-
     // The next line without its newline, valid until the next call; false at the end of
     // input (a last line without a newline still counts).
     bool next(std::string_view& line) {
@@ -146,7 +110,6 @@ private:
             if (buffer_.capacity() < buffer_.size() + piece) reserve_large(buffer_, 2 * buffer_.capacity());
             buffer_.resize(buffer_.size() + piece);
         }
-        if (!input_ready()) return false;
         ssize_t got = 0;
         do got = ::read(STDIN_FILENO, buffer_.data() + filled_, buffer_.size() - filled_);
         while (got < 0 && errno == EINTR);
@@ -155,19 +118,6 @@ private:
         return true;
     }
 
-    // Waits until the input has bytes (or its end) and no stop came; false on a stop.
-    bool input_ready() const {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        for (;;) {
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                return true;  // the read that follows reports the failure
-            }
-            return fds[1].revents == 0;
-        }
-    }
-
-    int stop_fd_;
     std::string buffer_;  // bytes [0, filled_) came from the input
     std::size_t filled_ = 0;
     std::size_t consumed_ = 0;
@@ -229,7 +179,7 @@ Result<Request> parse_request(std::string_view line) {
     return request;
 }
 
-void serve(AppState& app, LineOutput& output, PendingReplies& pending, ExitRequest& exit_request, Request request) {
+void serve(AppState& app, LineOutput& output, PendingReplies& pending, Request request) {
     pending.add();
     dispatch_command(app, CommandCall{
                               .name = request.command,
@@ -238,10 +188,9 @@ void serve(AppState& app, LineOutput& output, PendingReplies& pending, ExitReque
                                   return std::make_shared<PrintingChannel>(output, id);
                               },
                               .reply =
-                                  [&output, &pending, &exit_request, id = request.id_json](const CommandReply& reply) {
+                                  [&output, &pending, id = request.id_json](const CommandReply& reply) {
                                       (void)output.write(reply_line(id, reply));
                                       pending.done();
-                                      exit_request.wake_if_asked();
                                   },
                           });
 }
@@ -252,26 +201,28 @@ int main() {
     logging::init_from_environment();
     LineOutput output;
     PendingReplies pending;
-    ExitRequest exit_request;
     Result<std::unique_ptr<AppState>> prepared = prepare_app_state();
     if (!prepared) {
         std::cerr << "korvanqx-drive: setting up the data directory failed: " << prepared.error().display() << '\n';
         return 1;
     }
     AppState& app = **prepared;
-    app.request_exit = [&exit_request] { exit_request.ask(); };
+    // exit_app is a sync command: it is answered on this thread, so the loop sees the request
+    // before it reads another line.
+    bool exit_requested = false;
+    app.request_exit = [&exit_requested] { exit_requested = true; };
 
-    LineReader input(exit_request.wake_fd());
+    LineReader input;
     std::string_view line;
-    while (!exit_request.asked() && input.next(line)) {
+    while (!exit_requested && input.next(line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         Result<Request> request = parse_request(line);
         if (!request) {
             (void)output.write(reply_line("null", {false, json::quoted("invalid request: " + request.error().text())}));
             continue;
         }
-        serve(app, output, pending, exit_request, std::move(*request));
+        serve(app, output, pending, std::move(*request));
     }
-    if (!exit_request.asked()) pending.wait_until_drained();
+    if (!exit_requested) pending.wait_until_drained();
     return 0;
 }
