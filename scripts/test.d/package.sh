@@ -5,6 +5,7 @@
 # Needs root (or sudo) for apt-get. Ends with "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/node.sh && use_build_node "$PWD"
 
 passed=0
 failed=0
