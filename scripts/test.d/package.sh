@@ -50,7 +50,12 @@ for needed in fonts-noto-core fonts-liberation2 ca-certificates \
 done
 
 # What Depends alone brings: the packages apt-get would install with the package on a system
-# that has none yet, plus those every Debian system has (essential and required).
+# that has none yet, plus those every Debian system has (essential and required). Only apt's
+# package lists know those, and a machine may have had them cleared since it was set up.
+eval "$(apt-config shell lists Dir::State::Lists/d)"
+if ! compgen -G "${lists}*_Packages*" >/dev/null; then
+  $SUDO apt-get update -q >"$work/update.log" 2>&1 || tail -n 20 "$work/update.log"
+fi
 apt-get -s -o Dir::State::status=/dev/null install -q --no-install-recommends "./$deb" 2>&1 |
   sed -n 's/^Inst \([^ :]*\).*/\1/p' >"$work/closure"
 dpkg-query -W -f='${Package} ${Essential} ${Priority}\n' |
