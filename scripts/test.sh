@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 bash scripts/deps.sh || { echo "dependency installation failed"; echo "0 passed, 1 failed"; exit 1; }
+source scripts/node.sh && use_build_node "$root"
 
 jobs=$(nproc)
 # Many unit tests wait out a device's or a server's time-out rather than compute; running

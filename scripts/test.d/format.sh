@@ -4,6 +4,7 @@
 # Last line: "N passed, N failed" (one item per formatter).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/node.sh && use_build_node "$PWD"
 
 passed=0
 failed=0

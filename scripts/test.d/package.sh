@@ -5,6 +5,7 @@
 # Needs root (or sudo) for apt-get. Ends with "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/node.sh && use_build_node "$PWD"
 
 passed=0
 failed=0
@@ -49,7 +50,12 @@ for needed in fonts-noto-core fonts-liberation2 ca-certificates \
 done
 
 # What Depends alone brings: the packages apt-get would install with the package on a system
-# that has none yet, plus those every Debian system has (essential and required).
+# that has none yet, plus those every Debian system has (essential and required). Only apt's
+# package lists know those, and a machine may have had them cleared since it was set up.
+eval "$(apt-config shell lists Dir::State::Lists/d)"
+if ! compgen -G "${lists}*_Packages*" >/dev/null; then
+  $SUDO apt-get update -q >"$work/update.log" 2>&1 || tail -n 20 "$work/update.log"
+fi
 apt-get -s -o Dir::State::status=/dev/null install -q --no-install-recommends "./$deb" 2>&1 |
   sed -n 's/^Inst \([^ :]*\).*/\1/p' >"$work/closure"
 dpkg-query -W -f='${Package} ${Essential} ${Priority}\n' |
@@ -120,6 +126,15 @@ KQX_PROGRAM="$work/korvanqx" KQX_PACKAGE_VERSION="$version" timeout -k 30 10m xv
   node --test --test-timeout=300000 --test-force-exit --test-reporter=tap tests/package/ >"$log" 2>&1
 opened() { grep -qE '^# pass [1-9]' "$log" && grep -qxF '# fail 0' "$log" && grep -qxF '# cancelled 0' "$log"; }
 check "the installed program opens its window" opened || tail -n 40 "$log"
+# The harness knew strace's process alone: a program that outlived its session lost its tracer to
+# the harness's kill and ran on. It ends before the purge; its id may be another's by now.
+is_installed_program() { [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = /usr/bin/korvanqx ]; }
+program=$(awk '$2 ~ /^execve\("\/usr\/bin\/korvanqx"/ {print $1; exit}' "$work/opened.trace")
+if [ -n "$program" ] && is_installed_program "$program"; then
+  echo "the installed program ($program) outlived its session: killed"
+  kill -KILL "$program"
+  while is_installed_program "$program"; do sleep 0.1; done
+fi
 # Every file it opened that a package owns comes from Depends alone. Left out: what is loaded
 # or read only because it is there (GIO, GTK and image-loader modules, fonts and their settings,
 # whose stacks are checked above, locale names, service names) and what belongs to no package

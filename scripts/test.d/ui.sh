@@ -5,6 +5,7 @@
 # counts as failed).
 set -uo pipefail
 cd "$(dirname "$0")/../../ui"
+source ../scripts/node.sh && use_build_node "$(dirname "$PWD")"
 
 passed=0
 failed=0

@@ -3,6 +3,7 @@
 # Builds the program first when needed. Ends with "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/node.sh && use_build_node "$PWD"
 
 dir=build/release
 if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$dir.window-configure.log" 2>&1 &&
