@@ -50,7 +50,7 @@ export function MeasuresSection() {
           </button>
         )}
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-4">
+      <div className="min-h-0 flex-1 overflow-y-auto px-4 pb-3">
         {editor.kind === "new" && <MeasureEditor target={null} onSave={saveNew} onCancel={close} />}
         {initialized && measures.length === 0 && editor.kind === "none" && (
           <p className="text-xs text-ink-faint">No measures yet. Add one above.</p>
@@ -76,7 +76,7 @@ export function MeasuresSection() {
           )}
         </ul>
         {error !== null && (
-          <p ref={refusal.ref} className="mt-2 text-xs text-rose-400">
+          <p ref={refusal.ref} className="mt-2 scroll-mb-3 text-xs text-rose-400">
             {error}
           </p>
         )}
