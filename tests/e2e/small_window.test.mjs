@@ -21,7 +21,7 @@ import {
   titled,
 } from "./config_flows.mjs";
 import { startTcpDevice } from "./tcp_device.mjs";
-import { byLabel, clickChart, keepScreenshot } from "./ui_steps.mjs";
+import { byLabel, clickChart, inViewScript, keepScreenshot } from "./ui_steps.mjs";
 
 const signals = ["speed", "temp", "flow", "level"];
 const colors = ["#38bdf8", "#f59e0b", "#34d399", "#f472b6"];
@@ -234,22 +234,7 @@ async function closeList() {
 function dialogLayout() {
   return inPage(`
     const dialog = document.querySelector("[role=dialog][aria-label=Variables]");
-    // The part of an element's box that its scrolling ancestors and the dialog leave visible.
-    const visibleArea = (element) => {
-      let area = dialog.getBoundingClientRect();
-      area = { top: area.top, bottom: area.bottom, left: area.left, right: area.right };
-      for (let node = element.parentElement; node && node !== dialog; node = node.parentElement) {
-        if (getComputedStyle(node).overflowY === "visible") continue;
-        const rect = node.getBoundingClientRect();
-        area = { top: Math.max(area.top, rect.top), bottom: Math.min(area.bottom, rect.bottom), left: Math.max(area.left, rect.left), right: Math.min(area.right, rect.right) };
-      }
-      return area;
-    };
-    const inView = (element) => {
-      const rect = element.getBoundingClientRect();
-      const area = visibleArea(element);
-      return rect.top >= area.top - 0.5 && rect.bottom <= area.bottom + 0.5 && rect.left >= area.left - 0.5 && rect.right <= area.right + 0.5;
-    };
+    ${inViewScript}
     const buttonNamed = (name) => [...dialog.querySelectorAll("button")].filter((button) => button.textContent.trim() === name);
     const [sourceAdd, dialogAdd] = buttonNamed("Add variable");
     return {

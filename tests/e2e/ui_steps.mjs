@@ -82,11 +82,22 @@ async function screenPoint(app, element, dx = 0, dy = 0) {
 
 /**
  * Turns the mouse wheel over the middle of the chart, `notches` steps away from the user
- * (zooming in). The real wheel of the display: WebDriver delivers only the first turn.
+ * (zooming in).
  */
-export async function wheelOverChart(app, notches) {
-  const [x, y] = await screenPoint(app, await find(app, chartElement));
+export const wheelOverChart = (app, notches) => wheelUpOver(app, chartElement, notches);
+
+/**
+ * Turns the mouse wheel over the middle of a control, `notches` steps away from the user
+ * (scrolling up). The real wheel of the display: WebDriver delivers only the first turn.
+ */
+export async function wheelUpOver(app, locator, notches) {
+  const [x, y] = await screenPoint(app, await find(app, locator));
+  // `mousemove --sync` waits for the pointer to move, which it never does when it already
+  // stands there (a second turn over the same control): it steps aside first.
   await xdotool(app, [
+    "mousemove",
+    String(x + 1),
+    String(y),
     "mousemove",
     "--sync",
     String(x),
@@ -108,6 +119,26 @@ export async function clickWithPointer(app, locator) {
   const [x, y] = await screenPoint(app, await find(app, locator));
   await xdotool(app, ["mousemove", "--sync", String(x), String(y), "click", "1"]);
 }
+
+/**
+ * Page-script source that defines `inView(element)`: whether the element's box lies wholly
+ * inside the window and inside every box around it that clips or scrolls its content.
+ */
+export const inViewScript = `
+  const inView = (element) => {
+    let area = { top: 0, bottom: innerHeight, left: 0, right: innerWidth };
+    for (let node = element; node && node !== document.body; node = node.parentElement) {
+      const style = getComputedStyle(node);
+      if (node !== element && style.overflowY !== "visible") {
+        const box = node.getBoundingClientRect();
+        area = { top: Math.max(area.top, box.top), bottom: Math.min(area.bottom, box.bottom), left: Math.max(area.left, box.left), right: Math.min(area.right, box.right) };
+      }
+      // A fixed box (a dialog's backdrop) is clipped by the window alone, not by the boxes it stands in.
+      if (style.position === "fixed") break;
+    }
+    const rect = element.getBoundingClientRect();
+    return rect.top >= area.top - 0.5 && rect.bottom <= area.bottom + 0.5 && rect.left >= area.left - 0.5 && rect.right <= area.right + 0.5;
+  };`;
 
 /** Keeps a screenshot of the window, or of one element of it, under build/artifacts/ (kept by CI). */
 export async function keepScreenshot(app, name, element) {

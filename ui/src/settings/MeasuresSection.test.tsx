@@ -23,6 +23,16 @@ const text = () => view.container.textContent ?? "";
 const rowOf = (name: string) =>
   [...view.container.querySelectorAll("li")].find((li) => li.textContent?.includes(name))!;
 
+// The document has no layout here: what matters is which text was asked to scroll into view, and when.
+let scrolledIntoView: string[];
+beforeEach(() => {
+  scrolledIntoView = [];
+  Element.prototype.scrollIntoView = function (this: Element) {
+    scrolledIntoView.push(this.textContent ?? "");
+  };
+});
+afterEach(() => delete (Element.prototype as Partial<Element>).scrollIntoView);
+
 beforeEach(async () => {
   resetShell();
   useMeasures.setState({
@@ -100,5 +110,45 @@ describe("measures section", () => {
       { measure: { id: "temperature", name: "Temperature", builtin: true, units: [{ unit: "°C", min: 0, max: 120 }] } },
     ]);
     expect(text()).toContain("°C(0…120)");
+  });
+
+  // The reason stands under the list, which the standard measures alone make longer than the dialog.
+  it.each([
+    {
+      refused: "a new measure without a name",
+      command: "create_measure",
+      reason: "measure name must not be empty",
+      prepare: async () => {
+        await click(buttonNamed(view.container, "+ Add"));
+        await typeInto(field("e.g. °C"), "Nm");
+      },
+      press: () => click(buttonNamed(view.container, "Save")),
+    },
+    {
+      refused: "an edit with a min above the max",
+      command: "update_measure",
+      reason: "unit max must be greater than unit min",
+      prepare: async () => {
+        await click(buttonNamed(rowOf("Temperature"), "Edit"));
+        await typeInto(field("auto", 0), "200");
+      },
+      press: () => click(buttonNamed(view.container, "Save")),
+    },
+    {
+      refused: "deleting a measure in use",
+      command: "delete_measure",
+      reason: "measure flow is used by graph variables",
+      prepare: async () => {},
+      press: () => click(buttonNamed(rowOf("Flow"), "Delete")),
+    },
+  ])("$refused: each refusal scrolls its reason into view, the same text again too", async (step) => {
+    handle(step.command, () => Promise.reject({ Other: step.reason }));
+    await step.prepare();
+    await step.press();
+    await settle();
+    expect(scrolledIntoView).toEqual([step.reason]);
+    await step.press();
+    await settle();
+    expect(scrolledIntoView).toEqual([step.reason, step.reason]);
   });
 });

@@ -4,28 +4,39 @@ import { useMeasures } from "../stores/measures";
 import { MeasureEditor } from "./MeasureEditor";
 import { sortedMeasures } from "./measureList";
 import { MeasureRow } from "./MeasureRow";
+import { useRevealOnRequest } from "./useRevealOnRequest";
 
 /** Which editor is open: none, a new measure's, or the listed measure's with this id. */
 type OpenEditor = { kind: "none" } | { kind: "new" } | { kind: "existing"; id: string };
 
 const noEditor: OpenEditor = { kind: "none" };
 
-/** The measures shared by all projects, with the editor in place of the row being edited. */
+/**
+ * The measures shared by all projects, with the editor in place of the row being edited.
+ * A refused action's reason stands under the list, which is often longer than the dialog,
+ * so each refusal scrolls it into view.
+ */
 export function MeasuresSection() {
   const measures = useMeasures((state) => state.measures);
   const error = useMeasures((state) => state.error);
   const initialized = useMeasures((state) => state.initialized);
   const [editor, setEditor] = useState<OpenEditor>(noEditor);
   const sorted = useMemo(() => sortedMeasures(measures), [measures]);
+  const refusal = useRevealOnRequest<HTMLParagraphElement>();
   const close = () => setEditor(noEditor);
 
   const saveNew = async (name: string, units: MeasureUnit[]) => {
     if (await useMeasures.getState().create({ name, units })) close();
+    else refusal.reveal();
   };
   const saveExisting = async (id: string, name: string, units: MeasureUnit[]) => {
     const listed = useMeasures.getState().measures.find((measure) => measure.id === id);
     if (!listed) return;
     if (await useMeasures.getState().update({ id, name, builtin: listed.builtin, units })) close();
+    else refusal.reveal();
+  };
+  const remove = async (id: string) => {
+    if (!(await useMeasures.getState().remove(id))) refusal.reveal();
   };
 
   return (
@@ -39,7 +50,7 @@ export function MeasuresSection() {
           </button>
         )}
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-4">
+      <div className="min-h-0 flex-1 overflow-y-auto px-4 pb-3">
         {editor.kind === "new" && <MeasureEditor target={null} onSave={saveNew} onCancel={close} />}
         {initialized && measures.length === 0 && editor.kind === "none" && (
           <p className="text-xs text-ink-faint">No measures yet. Add one above.</p>
@@ -59,12 +70,16 @@ export function MeasuresSection() {
                 key={measure.id}
                 measure={measure}
                 onEdit={() => setEditor({ kind: "existing", id: measure.id })}
-                onDelete={() => void useMeasures.getState().remove(measure.id)}
+                onDelete={() => void remove(measure.id)}
               />
             ),
           )}
         </ul>
-        {error !== null && <p className="mt-2 text-xs text-rose-400">{error}</p>}
+        {error !== null && (
+          <p ref={refusal.ref} className="mt-2 scroll-mb-3 text-xs text-rose-400">
+            {error}
+          </p>
+        )}
       </div>
     </div>
   );
