@@ -11,7 +11,7 @@ vi.mock("./echarts", async () => {
   return { echarts: { init: () => fake.chart } };
 });
 
-import { drawnPoints, fake, onSurface as raiseOnSurface, resetFakeChart } from "../testing/fakeChart";
+import { clickSurface, drawnPoints, fake, onSurface as raiseOnSurface, resetFakeChart } from "../testing/fakeChart";
 import { useProjects } from "../stores/projects";
 import { useSessions } from "../stores/sessions";
 import { useSettings } from "../stores/settings";
@@ -68,7 +68,7 @@ const pointerMove = async (offsetX: number, offsetY: number) => {
   onSurface("mousemove", offsetX, offsetY);
   await Promise.resolve();
 };
-const click = (offsetX: number, offsetY: number) => onSurface("click", offsetX, offsetY);
+const click = (offsetX: number, offsetY: number) => act(() => clickSurface(offsetX, offsetY));
 const lastOption = () => fake.chart.options.at(-1)!.option as { series: { name: string; data: Float64Array }[] };
 
 let container: HTMLDivElement;

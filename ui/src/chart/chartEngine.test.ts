@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Variable } from "../api/types";
 import { chartInputs } from "../testing/chartInputs";
-import { drawnPoints, fake, onSurface, resetFakeChart } from "../testing/fakeChart";
+import { clickSurface, drawnPoints, fake, onSurface, resetFakeChart } from "../testing/fakeChart";
 import { ChartEngine } from "./chartEngine";
 import type { ChartColors, ChartInputs } from "./chartOption";
 
@@ -162,13 +162,27 @@ describe("ChartEngine", () => {
   ])("in measure mode a click %s places a cursor where it is", (_name, variables, x, y, expected) => {
     start(chartInputs(variables));
     user.measuring = true;
-    onSurface("click", x, y);
+    clickSurface(x, y);
+    expect(user.measured).toEqual(expected);
+  });
+
+  // ECharts reports a click only when press and release found the same drawn element, which a
+  // live redraw between them replaces; the press and release are what count.
+  it.each([
+    ["a press and release in place", {}, [1000]],
+    ["a press released within four pixels, at the release", { moved: 4 }, [1040]],
+    ["a drag of the zoom", { moved: 5 }, []],
+    ["the secondary button", { which: 3 }, []],
+  ])("in measure mode %s is read as a click or not", (_name, click, expected) => {
+    start(chartInputs([variable("a")]));
+    user.measuring = true;
+    clickSurface(100, 300, click);
     expect(user.measured).toEqual(expected);
   });
 
   it("outside measure mode a click places nothing, and the pointer over the grids stays the default one", async () => {
     start(chartInputs([variable("a")]));
-    onSurface("click", 100, 300);
+    clickSurface(100, 300);
     onSurface("mousemove", 100, 300);
     await Promise.resolve();
     expect(user.measured).toEqual([]);

@@ -23,6 +23,17 @@ export interface Jump {
 
 type Unwire = () => void;
 
+/** Where a press or release of a mouse button happened on the chart. */
+interface PointerSpot {
+  offsetX: number;
+  offsetY: number;
+  which: number;
+}
+
+const primaryButton = 1;
+// Press and release further apart than this, in pixels, are a drag of the zoom, as ECharts counts it.
+const clickSlop = 4;
+
 export class ChartEngine {
   private readonly painted = new Painted();
   private readonly unwire: Unwire[];
@@ -138,19 +149,37 @@ export class ChartEngine {
     return () => surface.off("mousemove", onMove);
   }
 
-  /** In measure mode a click places the nearer reference cursor at the clicked time. */
+  /**
+   * In measure mode a click places the nearer reference cursor at the clicked time. The click
+   * is read from its press and release: ECharts drops a click whose press and release found
+   * different drawn elements under the pointer, and a live redraw between the two replaces them.
+   */
   private measureClicks(): Unwire {
-    const { chart, painted } = this;
-    const onClick = (event: { offsetX: number; offsetY: number }) => {
-      const { layout } = painted;
-      if (!layout || !this.user.measuring()) return;
-      const gridIndex = gridIndexAt(event.offsetY, layout);
-      if (gridIndex === null) return;
-      const [time] = chart.convertFromPixel({ gridIndex }, [event.offsetX, event.offsetY]);
-      if (Number.isFinite(time)) this.user.measuredAt(Math.round(time));
+    let pressedAt: PointerSpot | null = null;
+    const onDown = (event: PointerSpot) => {
+      pressedAt = event.which === primaryButton ? event : null;
     };
-    const surface = chart.getZr();
-    surface.on("click", onClick);
-    return () => surface.off("click", onClick);
+    const onUp = (event: PointerSpot) => {
+      const pressed = pressedAt;
+      pressedAt = null;
+      if (pressed && Math.hypot(event.offsetX - pressed.offsetX, event.offsetY - pressed.offsetY) <= clickSlop)
+        this.measureAt(event);
+    };
+    const surface = this.chart.getZr();
+    surface.on("mousedown", onDown);
+    surface.on("mouseup", onUp);
+    return () => {
+      surface.off("mousedown", onDown);
+      surface.off("mouseup", onUp);
+    };
+  }
+
+  private measureAt({ offsetX, offsetY }: PointerSpot): void {
+    const { layout } = this.painted;
+    if (!layout || !this.user.measuring()) return;
+    const gridIndex = gridIndexAt(offsetY, layout);
+    if (gridIndex === null) return;
+    const [time] = this.chart.convertFromPixel({ gridIndex }, [offsetX, offsetY]);
+    if (Number.isFinite(time)) this.user.measuredAt(Math.round(time));
   }
 }

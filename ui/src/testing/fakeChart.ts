@@ -3,7 +3,7 @@
 // `element` is the chart element's size as the layout has it now.
 import type { ChartInstance } from "../chart/echarts";
 
-type SurfaceHandler = (event: { offsetX: number; offsetY: number }) => void;
+type SurfaceHandler = (event: { offsetX: number; offsetY: number; which: number }) => void;
 
 const element = { width: 1000, height: 600 };
 const chart = {
@@ -94,8 +94,14 @@ export function resetFakeChart(): void {
 }
 
 /** Raises a pointer event over the chart's surface, as ECharts hands it on. */
-export const onSurface = (name: string, offsetX: number, offsetY: number) =>
-  chart.surfaceHandlers.get(name)?.forEach((handler) => handler({ offsetX, offsetY }));
+export const onSurface = (name: string, offsetX: number, offsetY: number, which = 1) =>
+  chart.surfaceHandlers.get(name)?.forEach((handler) => handler({ offsetX, offsetY, which }));
+
+/** A click on the chart's surface as ECharts reports it: a press and a release, here `moved` pixels apart. */
+export function clickSurface(offsetX: number, offsetY: number, { moved = 0, which = 1 } = {}) {
+  onSurface("mousedown", offsetX, offsetY, which);
+  onSurface("mouseup", offsetX + moved, offsetY, which);
+}
 
 /** What the first series of the last option drew, as points. */
 export function drawnPoints(): [number, number][] {
