@@ -13,6 +13,8 @@ const { useCurrentTrace, useProjects } = await import("../stores/projects");
 const { ConnectorForm } = await import("./ConnectorForm");
 
 const view = mountPerTest();
+// jsdom lays nothing out and has no scrollIntoView, which Add asks for.
+Element.prototype.scrollIntoView = () => {};
 const doc = () => view.host().ownerDocument;
 
 const source: SourceConfig = {

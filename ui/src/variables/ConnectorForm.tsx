@@ -130,16 +130,14 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
           <ConnectionFields trace={trace} />
           {kind !== "sim" && (
             <>
-              <div className="max-h-44 overflow-auto rounded-md border border-edge">
-                {selection.kind === "tcp" && <TcpVariableTable {...tableRows("tcp", selection.config.variables)} />}
-                {selection.kind === "s7" && <S7VariableTable {...tableRows("s7", selection.config.variables)} />}
-                {selection.kind === "opcUa" && (
-                  <OpcUaVariableTable
-                    {...tableRows("opcua", selection.config.variables)}
-                    endpoint={selection.config.endpoint}
-                  />
-                )}
-              </div>
+              {selection.kind === "tcp" && <TcpVariableTable {...tableRows("tcp", selection.config.variables)} />}
+              {selection.kind === "s7" && <S7VariableTable {...tableRows("s7", selection.config.variables)} />}
+              {selection.kind === "opcUa" && (
+                <OpcUaVariableTable
+                  {...tableRows("opcua", selection.config.variables)}
+                  endpoint={selection.config.endpoint}
+                />
+              )}
               <div className="flex items-center gap-3 text-xs">
                 <button
                   type="button"

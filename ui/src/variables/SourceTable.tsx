@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { firstClickOnly } from "../controls/firstClickOnly";
 import { PlusIcon, TrashIcon } from "../controls/icons";
 import { IconButton } from "../dialog/IconButton";
@@ -24,34 +24,50 @@ interface SourceTableProps<T> extends SourceRowsProps<T> {
 /** The frame the three source variable tables share: header, rows with a remove button, "Add variable". */
 export function SourceTable<T>({ columns, headers, vars, rowIds, onChange, newRow, cells }: SourceTableProps<T>) {
   const edits = rowEditor(onChange, newRow);
+  // The row the last Add makes, shown to the user once its save has answered.
+  const [added, setAdded] = useState<RowId | null>(null);
+  const reveal = (element: HTMLDivElement | null) => {
+    if (!element) return;
+    element.scrollIntoView({ block: "nearest" });
+    setAdded(null);
+  };
+  // The box keeps one height whatever the number of rows: "Add variable" stays where the
+  // pointer is, so quick clicks each land on it rather than on the row the last one added,
+  // and it sits below the rows' own scroller, never over a row.
   return (
-    <div className="flex flex-col gap-1 p-2">
-      <div
-        className="grid gap-2 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
-        style={{ gridTemplateColumns: columns }}
-      >
-        {headers.map((header, index) => (
-          <span key={index}>{header}</span>
-        ))}
-      </div>
-      {vars.map((row, place) => {
-        const id = rowIds[place];
-        return (
-          <div key={id} className="grid items-center gap-2" style={{ gridTemplateColumns: columns }}>
-            {cells(row, (fields) => edits.change(id, fields), id)}
-            <IconButton
-              className="btn-ghost justify-center !px-0 !py-1 text-rose-400"
-              title="Remove variable"
-              onClick={firstClickOnly(() => edits.remove(id))}
+    <div className="flex h-44 flex-col rounded-md border border-edge">
+      <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-auto p-2">
+        <div
+          className="grid gap-2 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
+          style={{ gridTemplateColumns: columns }}
+        >
+          {headers.map((header, index) => (
+            <span key={index}>{header}</span>
+          ))}
+        </div>
+        {vars.map((row, place) => {
+          const id = rowIds[place];
+          return (
+            <div
+              key={id}
+              ref={id === added ? reveal : undefined}
+              className="grid shrink-0 items-center gap-2"
+              style={{ gridTemplateColumns: columns }}
             >
-              <TrashIcon />
-            </IconButton>
-          </div>
-        );
-      })}
-      {/* Pinned to the scrolling box's bottom edge, so rows never hide it. */}
-      <div className="sticky bottom-0 bg-panel py-1">
-        <button type="button" className="btn-ghost" onClick={edits.add}>
+              {cells(row, (fields) => edits.change(id, fields), id)}
+              <IconButton
+                className="btn-ghost justify-center !px-0 !py-1 text-rose-400"
+                title="Remove variable"
+                onClick={firstClickOnly(() => edits.remove(id))}
+              >
+                <TrashIcon />
+              </IconButton>
+            </div>
+          );
+        })}
+      </div>
+      <div className="shrink-0 border-t border-edge px-2 py-1">
+        <button type="button" className="btn-ghost" onClick={() => setAdded(edits.add())}>
           <PlusIcon /> Add variable
         </button>
       </div>

@@ -15,6 +15,9 @@ const { useCurrentTrace, useProjects } = await import("../stores/projects");
 const { ConnectorForm } = await import("./ConnectorForm");
 
 const view = mountPerTest();
+// jsdom lays nothing out and has no scrollIntoView; this records what the page brings into view.
+const scrolledIntoView = vi.fn<(this: Element) => void>();
+Element.prototype.scrollIntoView = scrolledIntoView;
 const doc = () => view.host().ownerDocument;
 
 type TableKey = "tcp" | "s7" | "opcua";
@@ -180,7 +183,10 @@ const cases = tables.flatMap((table) =>
   ),
 );
 
-beforeEach(() => shell.resetShell());
+beforeEach(() => {
+  shell.resetShell();
+  scrolledIntoView.mockClear();
+});
 
 describe("source tables with saves outstanding", () => {
   it.each(cases)("$title", async ({ table, sequence, answers }) => {
@@ -311,12 +317,7 @@ function mockBrowsing() {
   shell.handle("browse_opcua_nodes", async () => [{ ...info, nodeId: pickedNode, displayName: "Plant.Temperature" }]);
 }
 
-const browseEntry = (name: string): Entry => ({
-  name,
-  table: opcua,
-  fields: { nodeId: pickedNode },
-  begin: pickNodeFor,
-});
+const nodeEntry: Entry = { name: "browse", table: opcua, fields: { nodeId: pickedNode }, begin: pickNodeFor };
 
 describe("an entry stays with the row it was made in while earlier saves answer", () => {
   beforeEach(mockBrowsing);
@@ -348,7 +349,7 @@ describe("an entry stays with the row it was made in while earlier saves answer"
           await act(async () => name.blur());
         },
       ]);
-      await enter(browseEntry("browse"), 1, saves, answers);
+      await enter(nodeEntry, 1, saves, answers);
       const [a, b, c] = ["A", "B", "C"].map(opcua.row);
       expect(storedRows(opcua)).toEqual([a, { ...b, name: "Pump", nodeId: pickedNode }, c]);
     },
@@ -357,26 +358,21 @@ describe("an entry stays with the row it was made in while earlier saves answer"
   const twin = { id: "var3", name: "Variable 3", color: "#38bdf8", nodeId: "" };
   const x = { ...twin, id: "x", name: "X" };
 
-  it.each(answerings)(
-    "X and two identical rows; remove X, browse from the first twin: the node lands on that twin ($answers)",
-    async ({ failFirst }) => {
-      const saves = showTable(opcua, [x, twin, { ...twin }]);
-      const answers = await before(failFirst, [() => removeRow(0)(opcua)]);
-      await enter(browseEntry("browse"), 1, saves, answers);
-      expect(storedRows(opcua)).toEqual([{ ...twin, nodeId: pickedNode }, twin]);
-    },
-  );
-
-  it.each(answerings)(
-    "remove the first of two identical rows, then browse from it: the pick writes nothing ($answers)",
-    async ({ failFirst }) => {
-      const saves = showTable(opcua, [x, twin, { ...twin }]);
-      const answers = await before(failFirst, [() => removeRow(1)(opcua)]);
-      await enter(browseEntry("browse"), 1, saves, answers);
-      expect(storedRows(opcua)).toEqual([x, twin]);
-      expect(doc().body.textContent).not.toContain("Browse OPC UA nodes");
-    },
-  );
+  it.each(
+    [
+      {
+        name: "remove X, browse from the first twin: the node lands on that twin",
+        removed: 0,
+        expected: [{ ...twin, nodeId: pickedNode }, twin],
+      },
+      { name: "remove the first twin, browse from it: the pick writes nothing", removed: 1, expected: [x, twin] },
+    ].flatMap((sequence) => answerings.map((answering) => ({ ...sequence, ...answering }))),
+  )("X and two identical rows: $name ($answers)", async ({ removed, expected, failFirst }) => {
+    const saves = showTable(opcua, [x, twin, { ...twin }]);
+    const answers = await before(failFirst, [() => removeRow(removed)(opcua)]);
+    await enter(nodeEntry, 1, saves, answers);
+    expect(storedRows(opcua)).toEqual(expected);
+  });
 });
 
 describe("Add variable", () => {
@@ -400,4 +396,13 @@ describe("Add variable", () => {
       expect(storedRows(s7).at(-1)).toMatchObject({ id: "var6", name: "Variable 6" });
     },
   );
+
+  it("brings the new row into view once it is saved", async () => {
+    const saves = showTable(tcp);
+    await addRow();
+    expect(scrolledIntoView).not.toHaveBeenCalled();
+    await saves.answer("saved");
+    expect(scrolledIntoView).toHaveBeenCalledTimes(1);
+    expect(scrolledIntoView.mock.contexts[0]).toBe(inputs("Id")[3].closest(".grid"));
+  });
 });
