@@ -114,3 +114,32 @@ export async function chartPoints(app) {
   );
   return result.ok ? result.value : {};
 }
+
+/** A row of the OPC UA browser's listing by its name. */
+export const browserRow = (name) => By.xpath(`//tr/td[1][normalize-space(.)='${name}']`);
+
+/** The OPC UA browser's breadcrumb, without blanks. */
+export const browsePath = async (app) =>
+  (await textOf(app, By.css("nav[aria-label='Browse path']"))).replace(/\s+/g, "");
+
+// Drills into a row of the OPC UA browser as a user does, by a double-click, and again when
+// the two clicks came too far apart to count as one (a loaded display). Pointer actions do
+// not scroll: the row is brought into view first, as a user's wheel would.
+export async function drillInto(app, name) {
+  for (let attempt = 1; ; attempt += 1) {
+    const element = await find(app, browserRow(name));
+    await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
+    await app.driver.actions().move({ origin: element }).doubleClick().perform();
+    try {
+      // Long enough for a loaded machine to show the next level: a second double-click
+      // after it would find the row gone.
+      return await eventually(
+        `the breadcrumb to reach ${name}`,
+        async () => (await browsePath(app)).includes(`›${name}`),
+        15000,
+      );
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}

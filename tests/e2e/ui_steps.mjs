@@ -113,11 +113,13 @@ export async function wheelUpOver(app, locator, notches) {
 
 /**
  * Clicks the control with the display's real pointer. For a click that takes the window off
- * the screen: WebDriver's own click may wait forever for the window to draw again.
+ * the screen: WebDriver's own click may wait forever for the window to draw again. With
+ * `times`, clicks that often in quick succession at the same point, as a user does.
  */
-export async function clickWithPointer(app, locator) {
+export async function clickWithPointer(app, locator, { times = 1 } = {}) {
   const [x, y] = await screenPoint(app, await find(app, locator));
-  await xdotool(app, ["mousemove", "--sync", String(x), String(y), "click", "1"]);
+  const repeat = times > 1 ? ["--repeat", String(times), "--delay", "150"] : [];
+  await xdotool(app, ["mousemove", "--sync", String(x), String(y), "click", ...repeat, "1"]);
 }
 
 /**

@@ -6,10 +6,13 @@ import { after, before, describe, it } from "node:test";
 import { launch } from "./harness.mjs";
 import {
   By,
+  browsePath,
+  browserRow,
   chartPoints,
   choose,
   click,
   dialogTitled,
+  drillInto,
   eventually,
   expandConnector,
   field,
@@ -18,7 +21,6 @@ import {
   openVariablesDialog,
   readProject,
   screenshot,
-  textOf,
   titled,
   retype,
   withText,
@@ -43,30 +45,6 @@ after(async () => {
 
 const trace = () => readProject(app, ids.projectId).traces[0];
 const browseButton = dialogTitled("Browse the OPC UA server and pick a node id");
-const row = (name) => By.xpath(`//tr/td[1][normalize-space(.)='${name}']`);
-const breadcrumb = async () => (await textOf(app, By.css("nav[aria-label='Browse path']"))).replace(/\s+/g, "");
-
-// Drills into a row as a user does, by a double-click, and again when the two clicks came
-// too far apart to count as one (a loaded display). Pointer actions do not scroll: the
-// row is brought into view first, as a user's wheel would.
-async function drillInto(name) {
-  for (let attempt = 1; ; attempt += 1) {
-    const element = await find(app, row(name));
-    await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
-    await app.driver.actions().move({ origin: element }).doubleClick().perform();
-    try {
-      // Long enough for a loaded machine to show the next level: a second double-click
-      // after it would find the row gone.
-      return await eventually(
-        `the breadcrumb to reach ${name}`,
-        async () => (await breadcrumb()).includes(`›${name}`),
-        15000,
-      );
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
-}
 
 // The listing's columns as drawn: Name at least 180 px, Browse name at most 208 px, Node id at
 // most 192 px, every class and data type in full, and nothing to scroll sideways.
@@ -90,7 +68,7 @@ async function reopenBrowser() {
   await openVariablesDialog(app);
   await expandConnector(app);
   await click(app, browseButton);
-  await find(app, row("Plant.Temperature"));
+  await find(app, browserRow("Plant.Temperature"));
 }
 
 async function streamAndChart(mode) {
@@ -121,11 +99,11 @@ describe("an OPC UA trace against a real server", () => {
 
     await click(app, browseButton);
     await find(app, withText("Browse OPC UA nodes", "h2"));
-    await drillInto("Objects");
-    await drillInto("Plant");
-    await click(app, row("Plant.Temperature"));
+    await drillInto(app, "Objects");
+    await drillInto(app, "Plant");
+    await click(app, browserRow("Plant.Temperature"));
     await find(app, withText("selected: ns=1;s=Plant.Temperature", "span"));
-    assert.equal((await breadcrumb()).replace(/nodeswith.*$/, ""), "Root›Objects›Plant");
+    assert.equal((await browsePath(app)).replace(/nodeswith.*$/, ""), "Root›Objects›Plant");
     await assertListingColumns();
     await screenshot(app, "opcua-browser");
     await click(app, withText("Use node", "button"));
@@ -143,8 +121,8 @@ describe("an OPC UA trace against a real server", () => {
 
   it("reopens the browser where it was left", async () => {
     await click(app, browseButton);
-    await find(app, row("Plant.Temperature"));
-    assert.match(await breadcrumb(), /^Root›Objects›Plant/);
+    await find(app, browserRow("Plant.Temperature"));
+    assert.match(await browsePath(app), /^Root›Objects›Plant/);
     await click(app, withText("Cancel", "button"));
   });
 

@@ -22,12 +22,14 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
   const opcua = (fields: Partial<OpcUaConfig>) => write("opcua", fields);
   const number = { type: "number" as const, style: { width: 80 } };
 
+  // Each kind's row has its own key: a field in the place of another kind's (Rack where Port
+  // was) is a new input, never the old one with its typed text and its saves still to answer.
   switch (kind) {
     case "sim":
       return null;
     case "tcp":
       return (
-        <div className="flex flex-wrap items-center gap-3">
+        <div key="tcp" className="flex flex-wrap items-center gap-3">
           <LabeledField label="Host">
             <CommitInput value={config.host} style={{ width: 176 }} read={textEntry} write={(host) => tcp({ host })} />
           </LabeledField>
@@ -53,7 +55,7 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
       );
     case "s7":
       return (
-        <div className="flex flex-wrap items-center gap-3">
+        <div key="s7" className="flex flex-wrap items-center gap-3">
           <LabeledField label="Host" title="IP address of the PLC (port 102 is fixed by the protocol)">
             <CommitInput value={config.host} style={{ width: 176 }} read={textEntry} write={(host) => s7({ host })} />
           </LabeledField>
@@ -88,7 +90,7 @@ export function ConnectionFields({ trace }: { trace: Trace }) {
       );
     case "opcUa":
       return (
-        <div className="flex flex-wrap items-center gap-3">
+        <div key="opcUa" className="flex flex-wrap items-center gap-3">
           <LabeledField label="Endpoint" title={'Endpoint URL, e.g. "opc.tcp://192.168.0.10:4840/opcua"'}>
             <CommitInput
               value={config.endpoint}

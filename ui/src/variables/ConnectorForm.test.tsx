@@ -13,6 +13,8 @@ const { useCurrentTrace, useProjects } = await import("../stores/projects");
 const { ConnectorForm } = await import("./ConnectorForm");
 
 const view = mountPerTest();
+// jsdom lays nothing out and has no scrollIntoView, which Add asks for.
+Element.prototype.scrollIntoView = () => {};
 const doc = () => view.host().ownerDocument;
 
 const source: SourceConfig = {
@@ -225,20 +227,45 @@ describe("ConnectorForm fields with saves outstanding", () => {
     expect(rateField().value).toBe("7");
   });
 
-  it("writes Rate into the configuration shown while a change of the kind is being saved", async () => {
-    const saves = holdSaves();
-    view.render(<LiveForm />);
-    expand();
+  const chooseS7 = () => {
     act(() => doc().querySelector<HTMLButtonElement>('button[title="Communication source of this trace"]')!.click());
     act(() =>
       [...doc().querySelectorAll<HTMLElement>('[role="option"]')]
         .find((option) => option.textContent === "Siemens S7")!
         .click(),
     );
+  };
+
+  it("writes Rate into the configuration shown while a change of the kind is being saved", async () => {
+    const saves = holdSaves();
+    view.render(<LiveForm />);
+    expand();
+    chooseS7();
     await enterInto(rateField(), "75");
     await saves.answer("saved", "saved");
     expect(trace().source.kind).toBe("s7");
     expect(trace().source.tcp.rateMs).toBe(75);
     expect(trace().source.s7.rateMs).toBe(200);
   });
+
+  it.each<SaveOutcome>(["saved", "failed"])(
+    "a Port entry never lands in Rack, which takes its place when the change to S7 answers while it is typed (%s)",
+    async (outcome) => {
+      const saves = holdSaves();
+      view.render(<LiveForm />);
+      expand();
+      chooseS7();
+      const port = labeledField("Port");
+      await act(async () => port.focus());
+      await typeInto(port, "5");
+      await saves.answer(outcome);
+      await act(async () => port.blur());
+      // Saved: Port is gone, and nothing is written; failed: Port is still there and takes the entry.
+      await saves.answer(...(outcome === "failed" ? ["saved" as const] : []));
+      expect(shell.callsOf("save_project")).toHaveLength(outcome === "failed" ? 2 : 1);
+      expect(trace().source.s7.rack).toBe(0);
+      expect(trace().source.tcp.port).toBe(outcome === "saved" ? 4001 : 5);
+      expect(labeledField(outcome === "saved" ? "Rack" : "Port").value).toBe(outcome === "saved" ? "0" : "5");
+    },
+  );
 });

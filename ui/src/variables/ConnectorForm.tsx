@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { type ConfigKey, configKey, selectedConfig } from "../api/sourceSelection";
-import type { OpcUaVariableSpec, S7VariableSpec, SourceConfig, SourceKind, TcpVariableSpec, Trace } from "../api/types";
+import { type ConfigKey, selectedConfig } from "../api/sourceSelection";
+import type { SourceConfig, SourceKind, Trace } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { ActivityIcon, ChevronIcon, PlusIcon } from "../controls/icons";
 import { LiveMessages } from "../messages/LiveMessages";
@@ -12,7 +12,7 @@ import { useStreamControl } from "../stream/streamControl";
 import { ConnectionFields } from "./ConnectionFields";
 import { OpcUaVariableTable } from "./OpcUaVariableTable";
 import { LabeledField } from "./LabeledField";
-import { type RowEdit, rowLineage } from "./rowEdits";
+import { freshRowId, type RowEdit, rowLineage } from "./rowEdits";
 import { S7VariableTable } from "./S7VariableTable";
 import { sourceKindLabels, sourceKindOptions } from "./sourceKinds";
 import { syncedGraphVariables } from "./syncGraphVariables";
@@ -41,18 +41,27 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
     edit: RowEdit<SourceConfig[K]["variables"][number]>,
   ) => {
     const lineage = rowLineage<SourceConfig[K]["variables"][number]>(trace.id, key);
-    const saved = updateCurrent(
+    return updateCurrent(
       editSource(trace.id, (latest) => ({
         ...latest,
         [key]: { ...latest[key], variables: lineage.apply(latest[key].variables, edit) },
       })),
     );
-    lineage.track(saved);
-    return saved;
   };
 
+  /** The rows of a source table as stored, with the identities they are drawn by. */
+  const tableRows = <K extends SourceTableKey>(key: K, vars: SourceConfig[K]["variables"]) => ({
+    vars,
+    rowIds: rowLineage<SourceConfig[K]["variables"][number]>(trace.id, key).identify(vars),
+    onChange: (edit: RowEdit<SourceConfig[K]["variables"][number]>) => editSourceVariables(key, edit),
+  });
+
   const addPreviewVariable = (path: string) =>
-    void editSourceVariables("tcp", { kind: "append", newRow: (variables) => previewVariable(path, variables) });
+    void editSourceVariables("tcp", {
+      kind: "append",
+      row: freshRowId(),
+      newRow: (variables) => previewVariable(path, variables),
+    });
 
   const syncGraphVariables = () =>
     void updateCurrent(
@@ -121,29 +130,14 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
           <ConnectionFields trace={trace} />
           {kind !== "sim" && (
             <>
-              <div className="max-h-44 overflow-auto rounded-md border border-edge">
-                {selection.kind === "tcp" && (
-                  <TcpVariableTable
-                    vars={selection.config.variables}
-                    onChange={(edit: RowEdit<TcpVariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
-                  />
-                )}
-                {selection.kind === "s7" && (
-                  <S7VariableTable
-                    vars={selection.config.variables}
-                    onChange={(edit: RowEdit<S7VariableSpec>) => editSourceVariables(configKey(selection.kind), edit)}
-                  />
-                )}
-                {selection.kind === "opcUa" && (
-                  <OpcUaVariableTable
-                    vars={selection.config.variables}
-                    endpoint={selection.config.endpoint}
-                    onChange={(edit: RowEdit<OpcUaVariableSpec>) =>
-                      editSourceVariables(configKey(selection.kind), edit)
-                    }
-                  />
-                )}
-              </div>
+              {selection.kind === "tcp" && <TcpVariableTable {...tableRows("tcp", selection.config.variables)} />}
+              {selection.kind === "s7" && <S7VariableTable {...tableRows("s7", selection.config.variables)} />}
+              {selection.kind === "opcUa" && (
+                <OpcUaVariableTable
+                  {...tableRows("opcua", selection.config.variables)}
+                  endpoint={selection.config.endpoint}
+                />
+              )}
               <div className="flex items-center gap-3 text-xs">
                 <button
                   type="button"

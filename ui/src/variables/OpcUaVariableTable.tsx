@@ -6,32 +6,28 @@ import { OpcUaBrowser } from "../opcua/OpcUaBrowser";
 import { CommitInput } from "./CommitInput";
 import { textEntry } from "./entryReading";
 import { newOpcUaRow } from "./newSourceRows";
-import { type RowEdit, rowEditor } from "./rowEdits";
+import type { RowId } from "./rowEdits";
 import { signalCells } from "./signalCells";
-import { SourceTable } from "./SourceTable";
+import { SourceTable, type SourceRowsProps } from "./SourceTable";
 import { tcpColumns } from "./TcpVariableTable";
 
-interface OpcUaVariableTableProps {
-  vars: OpcUaVariableSpec[];
+interface OpcUaVariableTableProps extends SourceRowsProps<OpcUaVariableSpec> {
   endpoint: string;
-  /** Receives each edit of a row as shown; settles once its save has answered. */
-  onChange: (edit: RowEdit<OpcUaVariableSpec>) => Promise<unknown>;
 }
 
 /** The nodes read from an OPC UA server; a row's node id can be picked in the browser. */
-export function OpcUaVariableTable({ vars, endpoint, onChange }: OpcUaVariableTableProps) {
-  // The row as shown when its browser was opened: the list may change while the browser is open.
-  const [browsing, setBrowsing] = useState<{ shown: OpcUaVariableSpec[]; index: number } | null>(null);
-  const rows = rowEditor(vars, onChange, newOpcUaRow);
+export function OpcUaVariableTable({ endpoint, ...rows }: OpcUaVariableTableProps) {
+  // The row whose browser is open; the list may change while the user browses.
+  const [browsing, setBrowsing] = useState<RowId | null>(null);
   return (
     <>
       <SourceTable
+        {...rows}
         columns={tcpColumns}
         headers={["Id", "Name", "Node id", ""]}
-        onAdd={rows.add}
-        onRemove={rows.remove}
-        rows={vars.map((row, index) => [
-          ...signalCells(row, (fields) => rows.change(index, fields)),
+        newRow={newOpcUaRow}
+        cells={(row, change, id) => [
+          ...signalCells(row, change),
           <div key="node" className="flex min-w-0 gap-1">
             <CommitInput
               label="Node id"
@@ -40,24 +36,24 @@ export function OpcUaVariableTable({ vars, endpoint, onChange }: OpcUaVariableTa
               placeholder="ns=2;i=5"
               title={'OPC UA node id, e.g. "ns=2;i=5" or "ns=1;s=MyTag"'}
               read={textEntry}
-              write={(nodeId) => rows.change(index, { nodeId })}
+              write={(nodeId) => change({ nodeId })}
             />
             <IconButton
               className="btn-ghost !px-2"
               title="Browse the OPC UA server and pick a node id"
-              onClick={() => setBrowsing({ shown: vars, index })}
+              onClick={() => setBrowsing(id)}
             >
               <SearchIcon />
             </IconButton>
           </div>,
-        ])}
+        ]}
       />
       {browsing !== null && (
         <OpcUaBrowser
           endpoint={endpoint}
           onClose={() => setBrowsing(null)}
           onSelect={(nodeId) => {
-            void onChange({ kind: "change", ...browsing, fields: { nodeId } });
+            void rows.onChange({ kind: "change", row: browsing, fields: { nodeId } });
             setBrowsing(null);
           }}
         />

@@ -1,16 +1,20 @@
 // Table edits. A table shows the stored list until the save of an edit has answered, so
-// the next edit may be made on a list that an earlier one is still changing. Each edit
-// therefore names the row as shown (the list and the row's place in it); the page's own
-// edits since then lead from that list to the one the edit is applied to, and the edit
-// lands on the row it named, or is dropped when that row is gone.
+// the next edit may be made on a list that an earlier one is still changing. Every drawn
+// row therefore has an identity of its own, known only to this page: the page's edits
+// carry it from the list they start from to the list they make, an edit names its row by
+// it, and lands on that row wherever it stands by then, or is dropped when it is gone.
+
+export type RowId = number;
 
 export type RowEdit<T> =
-  | { kind: "change"; shown: readonly T[]; index: number; fields: Partial<T> }
-  | { kind: "remove"; shown: readonly T[]; index: number }
-  | { kind: "append"; newRow: (rows: T[]) => T };
+  | { kind: "change"; row: RowId; fields: Partial<T> }
+  | { kind: "remove"; row: RowId }
+  | { kind: "append"; row: RowId; newRow: (rows: T[]) => T };
 
-/** Where a place in a list lands in the list an edit made of it; null for the removed row. */
-type PlaceMap = (index: number) => number | null;
+let lastRowId = 0;
+
+/** An identity no row has had before. */
+export const freshRowId = (): RowId => (lastRowId += 1);
 
 /** A row by its content: the core leaves out absent optional fields, so null and absent are alike. */
 function rowKey(row: object): string {
@@ -20,66 +24,92 @@ function rowKey(row: object): string {
 
 const listKey = (rows: readonly object[]) => JSON.stringify(rows.map(rowKey));
 
-/** The row with the content of `row` nearest to `index`, or null. */
-function nearestEqual(rows: readonly object[], row: object | undefined, index: number): number | null {
-  if (row === undefined) return null;
-  const key = rowKey(row);
-  let nearest: number | null = null;
-  rows.forEach((candidate, place) => {
-    if (rowKey(candidate) === key && (nearest === null || Math.abs(place - index) < Math.abs(nearest - index)))
-      nearest = place;
-  });
-  return nearest;
+/**
+ * For each row of `after`, the place in `before` of the row it is a version of, or -1 for
+ * a new one. Equal rows pair up in their order (twins included); the rows between two
+ * such pairs pair up in their order too, as rows changed in place, as far as both sides have some.
+ */
+export function alignRows(before: readonly object[], after: readonly object[]): number[] {
+  const [from, to] = [before.map(rowKey), after.map(rowKey)];
+  // common[i][j]: the most equal rows, in order, that from[i..] and to[j..] have in common.
+  const common = Array.from({ length: from.length + 1 }, () => new Array<number>(to.length + 1).fill(0));
+  for (let i = from.length - 1; i >= 0; i -= 1)
+    for (let j = to.length - 1; j >= 0; j -= 1)
+      common[i][j] = from[i] === to[j] ? common[i + 1][j + 1] + 1 : Math.max(common[i + 1][j], common[i][j + 1]);
+
+  const places = new Array<number>(to.length).fill(-1);
+  let [i, j, gapFrom, gapTo] = [0, 0, 0, 0];
+  const pairGap = () => {
+    for (let k = 0; k < Math.min(i - gapFrom, j - gapTo); k += 1) places[gapTo + k] = gapFrom + k;
+  };
+  while (i < from.length && j < to.length) {
+    if (from[i] === to[j]) {
+      pairGap();
+      places[j] = i;
+      [i, j] = [i + 1, j + 1];
+      [gapFrom, gapTo] = [i, j];
+    } else if (common[i + 1][j] >= common[i][j + 1]) i += 1;
+    else j += 1;
+  }
+  [i, j] = [from.length, to.length];
+  pairGap();
+  return places;
 }
 
-/** The lists one table went through by the page's edits, kept while any of their saves is outstanding. */
+// Lists told apart by content while their saves answer; a few dozen edits back is plenty.
+const rememberedLists = 64;
+
+/** The identities of the rows of one table's lists. */
 export class RowLineage<T extends object> {
-  private readonly steps = new Map<string, { next: string; place: PlaceMap }>();
-  private pendingSaves = 0;
+  private readonly byList = new WeakMap<readonly T[], RowId[]>();
+  private readonly byContent = new Map<string, RowId[]>();
+  private newest: { rows: readonly T[]; ids: RowId[] } | null = null;
+
+  /**
+   * The identities of the rows of `rows`. A list this page made, or a copy of it (a save's
+   * answer), has the identities it was made with; any other list is matched against the
+   * newest one known, so rows that stayed or changed in place keep theirs.
+   */
+  identify(rows: readonly T[]): RowId[] {
+    const known = this.byList.get(rows) ?? this.byContent.get(listKey(rows));
+    if (known) {
+      this.byList.set(rows, known);
+      return known;
+    }
+    const places = this.newest ? alignRows(this.newest.rows, rows) : rows.map(() => -1);
+    const ids = places.map((place) => (place < 0 ? freshRowId() : this.newest!.ids[place]));
+    return this.remember(rows, ids);
+  }
 
   /** `rows` with `edit` applied to the row it names; `rows` itself when that row is gone. */
   apply(rows: T[], edit: RowEdit<T>): T[] {
-    if (edit.kind === "append") return this.step(rows, [...rows, edit.newRow(rows)], (place) => place);
-    const index = this.locate(edit.shown, edit.index, rows);
-    if (index === null) return rows;
+    const ids = this.identify(rows);
+    if (edit.kind === "append") return this.made([...rows, edit.newRow(rows)], [...ids, edit.row]);
+    const index = ids.indexOf(edit.row);
+    if (index < 0) return rows;
     if (edit.kind === "remove") {
-      const removed = rows.filter((_, place) => place !== index);
-      return this.step(rows, removed, (place) => (place === index ? null : place > index ? place - 1 : place));
+      const others = (_: unknown, place: number) => place !== index;
+      return this.made(rows.filter(others), ids.filter(others));
     }
-    const changed = rows.map((row, place) => (place === index ? { ...row, ...edit.fields } : row));
-    return this.step(rows, changed, (place) => place);
+    return this.made(
+      rows.map((row, place) => (place === index ? { ...row, ...edit.fields } : row)),
+      ids,
+    );
   }
 
-  /** Counts an edit's save until it has answered. */
-  track(saved: Promise<unknown>): void {
-    this.pendingSaves += 1;
-    void saved.finally(() => {
-      this.pendingSaves -= 1;
-      if (this.pendingSaves === 0) this.steps.clear();
-    });
+  private made(rows: T[], ids: RowId[]): T[] {
+    this.remember(rows, ids);
+    return rows;
   }
 
-  private step(before: T[], after: T[], place: PlaceMap): T[] {
-    const from = listKey(before);
-    const next = listKey(after);
-    if (next !== from) this.steps.set(from, { next, place });
-    return after;
-  }
-
-  /** The place in `rows` of the row shown at `index` of `shown`, or null when it is gone. */
-  private locate(shown: readonly T[], index: number, rows: readonly T[]): number | null {
-    const target = listKey(rows);
-    let key = listKey(shown);
-    let place: number | null = index;
-    for (let hops = 0; key !== target; hops += 1) {
-      const step = this.steps.get(key);
-      // A list that no edit of this page led to (someone else changed it): find the row by its content.
-      if (!step || hops > this.steps.size) return nearestEqual(rows, shown[index], index);
-      place = step.place(place);
-      if (place === null) return null;
-      key = step.next;
-    }
-    return place < rows.length ? place : null;
+  private remember(rows: readonly T[], ids: RowId[]): RowId[] {
+    const key = listKey(rows);
+    this.byList.set(rows, ids);
+    this.byContent.delete(key);
+    this.byContent.set(key, ids);
+    if (this.byContent.size > rememberedLists) this.byContent.delete(this.byContent.keys().next().value!);
+    this.newest = { rows, ids };
+    return ids;
   }
 }
 
@@ -96,15 +126,16 @@ export function rowLineage<T extends object>(traceId: string, table: string): Ro
   return lineage as RowLineage<T>;
 }
 
-/** The edits a table makes of the rows it shows; each settles once its save has answered. */
-export function rowEditor<T>(
-  shown: readonly T[],
-  onChange: (edit: RowEdit<T>) => Promise<unknown>,
-  newRow: (rowCount: number) => T,
-) {
+/** The edits a table makes of its rows; each settles once its save has answered. */
+export function rowEditor<T>(onChange: (edit: RowEdit<T>) => Promise<unknown>, newRow: (rows: readonly T[]) => T) {
   return {
-    change: (index: number, fields: Partial<T>) => onChange({ kind: "change", shown, index, fields }),
-    remove: (index: number) => void onChange({ kind: "remove", shown, index }),
-    add: () => void onChange({ kind: "append", newRow: (rows) => newRow(rows.length) }),
+    change: (row: RowId, fields: Partial<T>) => onChange({ kind: "change", row, fields }),
+    remove: (row: RowId) => void onChange({ kind: "remove", row }),
+    /** Appends a new row; returns the identity it will have. */
+    add: (): RowId => {
+      const row = freshRowId();
+      void onChange({ kind: "append", row, newRow });
+      return row;
+    },
   };
 }
