@@ -11,9 +11,12 @@ import {
   dialogTitled,
   eventually,
   expandConnector,
+  field,
   find,
   openVariablesDialog,
+  retype,
   titled,
+  withText,
   writeProject,
 } from "../config_flows.mjs";
 
@@ -69,9 +72,7 @@ const app = await launch({
 try {
   await openVariablesDialog(app);
   await expandConnector(app);
-  const rate = await find(app, By.xpath("//label[span[1][normalize-space(.)='Rate']]//input"));
-  await rate.click();
-  await rate.sendKeys("\uE009a", "20", "\uE007");
+  await retype(await find(app, field("Rate")), "20", { enter: true });
   await click(app, By.css("button[aria-label='Live messages']"));
   await installProbe(app);
   const name = (await app.driver.findElements(dialogTitled("Display name")))[0];
@@ -83,6 +84,7 @@ try {
   await app.run(`document.getElementById("bare-field").remove();`);
   const idle = await typeAndMeasure(app, name);
   await click(app, titled("Start streaming live data"));
+  await find(app, withText("LIVE · 20 ms", "span"));
   await eventually(
     "the stream",
     async () => (await app.driver.findElements(By.css("[data-testid=live-messages-log] > div"))).length > 20,

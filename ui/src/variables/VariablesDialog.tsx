@@ -34,7 +34,10 @@ export function VariablesDialog({ trace, open, onClose }: VariablesDialogProps) 
       minWidth={minWidth}
       minHeight={minHeight}
       initialSize={initialSize}
-      className="flex-col"
+      // Not clipped to the rounded corners, which nothing inside reaches: the web view composites
+      // a scroller under a rounded clip through a slow path on every frame, and the body's
+      // scroller covers most of the box.
+      className="flex-col overflow-visible"
     >
       <DialogHeader title="Variables" onClose={onClose}>
         <span className="min-w-0 truncate text-xs text-ink-faint">{trace.name}</span>
