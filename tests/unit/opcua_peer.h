@@ -45,7 +45,17 @@ public:
     }
 
 private:
+    // A server that ends before it listens is started again: it probes for a free port before it
+    // listens, and on a loaded machine the parallel tests' servers and clients may take it in between.
     void start() {
+        url_.clear();
+        for (int attempt = 1; attempt <= 3 && url_.empty(); ++attempt) {
+            kill();
+            spawn();
+        }
+    }
+
+    void spawn() {
         int pipe_fds[2];
         if (::pipe(pipe_fds) != 0) return;
         posix_spawn_file_actions_t actions;
