@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         }
         const std::string name = "file_" + std::to_string(i);
         write_byte_array(out, name, packed);
-        const std::string key = "/" + fs::relative(files[i], root).generic_string();
+        const std::string key = (fs::path("/") / fs::relative(files[i], root)).generic_string();
         table << "    {\"" << key << "\", {reinterpret_cast<const char*>(" << name << "), " << packed.size() << "}, "
               << content.size() << "},\n";
     }

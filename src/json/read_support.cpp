@@ -75,7 +75,7 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
     std::string message = "unknown variant `" + std::string(text) + "`, ";
     if (cases.empty()) return message + "there are no variants";
     message += "expected ";
-    auto quote = [](std::string_view name) { return "`" + std::string(name) + "`"; };
+    auto quote = [](std::string_view name) { return std::string("`").append(name).append("`"); };
     if (cases.size() == 1) return message + quote(cases[0]);
     if (cases.size() == 2) return message + quote(cases[0]) + " or " + quote(cases[1]);
     message += "one of ";

@@ -22,7 +22,7 @@ std::optional<std::string> read_embedded_file(const std::vector<EmbeddedFile>& f
 
 std::string embedded_key_for_path(std::string_view path) {
     if (path.empty() || path == "/") return "/index.html";
-    if (path.front() != '/') return "/" + std::string(path);
+    if (path.front() != '/') return std::string("/").append(path);
     return std::string(path);
 }
 

@@ -25,11 +25,12 @@ protected:
             DriveSession::parse(DriveSession::ok_of(drive.call("create_project", "{\"name\":\"P\"}")));
         json::Array variables;
         for (int i = 0; i < count; ++i)
-            variables.push_back(json::Value(json::Object{{"id", json::Value("v" + std::to_string(i))},
-                                                         {"name", json::Value("V")},
-                                                         {"color", json::Value("#fff")},
-                                                         {"visible", json::Value(true)},
-                                                         {"measureId", json::Value(measure_id)}}));
+            variables.push_back(
+                json::Value(json::Object{{"id", json::Value(std::string("v").append(std::to_string(i)))},
+                                         {"name", json::Value("V")},
+                                         {"color", json::Value("#fff")},
+                                         {"visible", json::Value(true)},
+                                         {"measureId", json::Value(measure_id)}}));
         json::Array traces = project.find("traces")->as_array();
         traces[0].set("variables", json::Value(variables));
         project.set("traces", json::Value(traces));

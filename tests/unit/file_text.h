@@ -14,5 +14,5 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 // The file's bytes, or the error in angle brackets.
 inline std::string read_text(const std::filesystem::path& path) {
     auto content = file_io::read_all(path);
-    return content ? *content : "<" + content.error().display() + ">";
+    return content ? *content : std::string("<").append(content.error().display()).append(">");
 }

@@ -254,7 +254,8 @@ std::string large_recording(double offset) {
     std::string points;
     for (int i = 0; i < 3000; ++i) {
         if (i > 0) points += ',';
-        points += "[" + std::to_string(1'700'000'000'000 + i * 100) + "," + std::to_string(offset + i * 0.25) + "]";
+        points.append("[").append(std::to_string(1'700'000'000'000 + i * 100)).append(",");
+        points.append(std::to_string(offset + i * 0.25)).append("]");
     }
     return "{\"lastTs\":1700000002000,\"buffers\":{\"a\":[" + points + "],\"b\":[" + points + "]}}";
 }

@@ -144,7 +144,7 @@ TEST(JsonWriter, ValuesInBothForms) {
 Recording long_recording() {
     Recording recording{7, std::nullopt, 9, {}};
     for (int s = 0; s < 3; ++s) {
-        auto& points = recording.buffers["s" + std::to_string(s)];
+        auto& points = recording.buffers[std::string("s").append(std::to_string(s))];
         for (int i = 0; i < 10'000 + s; ++i)
             points.emplace_back(1'700'000'000'000 + i * 20, std::sin(i * 0.01 + s) * 1e3);
     }

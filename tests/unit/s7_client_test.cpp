@@ -132,8 +132,8 @@ TEST(S7Client, GrantedPduLengthLimitsEachChunk) {
     auto client = connected_client(options_for(plc.host()));
     ASSERT_TRUE(client.ok()) << client.error().display();
     EXPECT_EQ(client->options().pdu_length, 240);
-    Bytes expected(222, 0xA1);
-    expected.insert(expected.end(), 78, 0xB2);
+    Bytes expected(300, 0xB2);
+    std::fill_n(expected.begin(), 222, std::uint8_t{0xA1});
     EXPECT_EQ(*read_db(*client, 3, 0, 300), expected);
 }
 

@@ -147,8 +147,8 @@ TEST(S7SourceWithSnap7, DecodesEveryDataType) {
     std::vector<S7VariableSpec> signals;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::copy(cases[i].bytes.begin(), cases[i].bytes.end(), db.begin() + static_cast<std::ptrdiff_t>(4 * i + 1));
-        signals.push_back(
-            signal_at("v" + std::to_string(i), 3, static_cast<std::uint32_t>(4 * i + 1), cases[i].type, cases[i].bit));
+        signals.push_back(signal_at(std::string("v").append(std::to_string(i)), 3,
+                                    static_cast<std::uint32_t>(4 * i + 1), cases[i].type, cases[i].bit));
     }
     Snap7Server server({{3, db}});
     runtime::Runtime runtime(2);

@@ -27,7 +27,7 @@ TEST(AppSettingsJson, MissingKeysTakeTheirDefaults) {
         {R"({"accent":"rose"})", record_json::changed(AppSettings{}, [](auto& s) { s.accent = "rose"; })},
         {"[false]", record_json::changed(AppSettings{}, [](auto& s) { s.auto_fold_projects = false; })},
         {R"({"lastProjectId":null,"lastTraceId":"t","autoFoldProjects":true,"AutoFoldProjects":false})",
-         record_json::changed(AppSettings{}, [](auto& s) { s.last_trace_id = "t"; })},
+         record_json::changed(AppSettings{}, [](auto& s) { s.last_trace_id = std::string("t"); })},
         // The older snake_case names are ignored here; the settings command maps them first.
         {R"({"auto_fold_projects":false,"custom_accent":"#000000","sidebar_visible":false})", AppSettings{}},
         {R"({"accent":"purple","customAccent":"blue"})", record_json::changed(AppSettings{},

@@ -93,7 +93,8 @@ TEST(SimSource, DefaultSignalsMatchTheReferenceScript) {
         {26.0, 12.75}, {40.0, 14.0}, {60.5, 20.5}, {61.0, 0.5}, {95.125, 34.125},
     };
     std::string arguments = "default";
-    for (const auto& [t, dt] : polls) arguments += " " + std::to_string(t) + ":" + std::to_string(dt);
+    for (const auto& [t, dt] : polls)
+        arguments.append(" ").append(std::to_string(t)).append(":").append(std::to_string(dt));
     const auto rows = reference(arguments);
     ASSERT_EQ(rows.size(), polls.size());
 

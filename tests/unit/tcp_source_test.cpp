@@ -248,7 +248,8 @@ TEST(TcpSource, AbandonedPollsAroundArrivingDataLoseNothing) {
     constexpr int telegrams = 200;
     std::vector<TcpVariableSpec> signals;
     for (int k = 1; k <= telegrams; ++k)
-        signals.push_back(tcp_signal("s" + std::to_string(k), "k" + std::to_string(k)));
+        signals.push_back(
+            tcp_signal(std::string("s").append(std::to_string(k)), std::string("k").append(std::to_string(k))));
     Connected c(signals);
     std::thread writer([&] {
         for (int k = 1; k <= telegrams; ++k) {

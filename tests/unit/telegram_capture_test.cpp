@@ -171,7 +171,7 @@ TEST(TelegramCapture, LongLinesAreCutOnACharacterBoundaryAfterTheJsonCheck) {
     ASSERT_EQ(c.collector.lines.size(), 2u);
     const TcpPreviewLine& string_line = c.collector.lines[0];
     // One quote and 32767 two-byte characters fit; the next character would cross the limit.
-    EXPECT_EQ(string_line.text, "\"" + accented.substr(0, preview_text_limit - 2));
+    EXPECT_EQ(string_line.text, std::string("\"").append(accented, 0, preview_text_limit - 2));
     EXPECT_TRUE(string_line.valid_json) << "judged on the whole line";
     EXPECT_EQ(c.collector.lines[1].text, std::string(preview_text_limit, 'x'));
     EXPECT_FALSE(c.collector.lines[1].valid_json);
