@@ -269,3 +269,40 @@ describe("ConnectorForm fields with saves outstanding", () => {
     },
   );
 });
+
+// Table edits made just before Sync, their saves still outstanding when it is clicked.
+const renameRowB = () => enterInto(inputs("Id")[1], "c");
+const addRow = () => act(() => button("Add variable").click());
+const removeRowB = () => act(() => doc().querySelectorAll<HTMLButtonElement>('[title="Remove variable"]')[1].click());
+const syncCases: { name: string; edits: (() => unknown)[]; answers: SaveOutcome[]; sourceIds: string[] }[] = [
+  { name: "an Id renamed", edits: [renameRowB], answers: ["saved"], sourceIds: ["a", "c"] },
+  { name: "a row added", edits: [addRow], answers: ["saved"], sourceIds: ["a", "b", "var3"] },
+  { name: "a row removed", edits: [removeRowB], answers: ["saved"], sourceIds: ["a"] },
+  {
+    name: "an Id renamed, then a row added whose save fails",
+    edits: [renameRowB, addRow],
+    answers: ["saved", "failed"],
+    sourceIds: ["a", "c"],
+  },
+];
+
+describe("Sync graph variables right after table edits", () => {
+  it.each(syncCases)("$name: one graph variable per row the edits leave", async ({ edits, answers, sourceIds }) => {
+    const tcp = {
+      ...source.tcp,
+      variables: ["a", "b"].map((id) => ({ id, name: `Name ${id}`, color: "#123456", jsonPath: id })),
+    };
+    const graph = { id: "g", name: "A", alias: "a", area: "overview" as const, color: "#000000", visible: true };
+    useProjects.setState({
+      current: { ...project, traces: [{ ...project.traces[0], source: { ...source, tcp }, variables: [graph] }] },
+    });
+    const saves = holdSaves();
+    view.render(<LiveForm />);
+    act(() => doc().querySelector<HTMLButtonElement>("button[aria-expanded]")!.click());
+    for (const edit of edits) await edit();
+    act(() => button("Sync graph variables").click());
+    await saves.answer(...answers, "saved");
+    expect(trace().source.tcp.variables.map((row) => row.id)).toEqual(sourceIds);
+    expect(trace().variables.map((variable) => variable.alias)).toEqual(sourceIds);
+  });
+});

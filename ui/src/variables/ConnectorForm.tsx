@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { type ConfigKey, selectedConfig } from "../api/sourceSelection";
-import type { SourceConfig, SourceKind, Trace } from "../api/types";
+import { type ConfigKey, configKey, selectedConfig } from "../api/sourceSelection";
+import type { SignalSpec, SourceConfig, SourceKind, Trace } from "../api/types";
 import { Dropdown } from "../controls/Dropdown";
 import { ActivityIcon, ChevronIcon, PlusIcon } from "../controls/icons";
 import { LiveMessages } from "../messages/LiveMessages";
@@ -22,6 +22,10 @@ import { editSource, editTrace } from "./traceEdits";
 
 type SourceTableKey = Exclude<ConfigKey, "sim">;
 
+// The simulator's signals are not source variables that graph variables map to.
+const sourceVariablesOf = (source: SourceConfig, kind: SourceKind): SignalSpec[] =>
+  kind === "sim" ? [] : source[configKey(kind)].variables;
+
 /** The trace's data source: kind, timing, connection, source variables, and the live views of it. */
 export function ConnectorForm({ trace }: { trace: Trace }) {
   const project = useProjects((state) => state.current);
@@ -33,8 +37,6 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
   const [previewOpen, setPreviewOpen] = useState(false);
   const selection = selectedConfig(trace.source);
   const { kind } = selection;
-  // The simulator's signals are not source variables that graph variables map to.
-  const sourceVariables = selection.kind === "sim" ? [] : selection.config.variables;
 
   const editSourceVariables = <K extends SourceTableKey>(
     key: K,
@@ -63,15 +65,17 @@ export function ConnectorForm({ trace }: { trace: Trace }) {
       newRow: (variables) => previewVariable(path, variables),
     });
 
+  // The rows are read when the change is applied: table edits made before the click
+  // may still be saving, and the list on screen is the one they leave.
   const syncGraphVariables = () =>
     void updateCurrent(
       editTrace(trace.id, (latest) => ({
         ...latest,
-        variables: syncedGraphVariables(latest.variables, sourceVariables),
+        variables: syncedGraphVariables(latest.variables, sourceVariablesOf(latest.source, kind)),
       })),
     );
 
-  const count = sourceVariables.length;
+  const count = sourceVariablesOf(trace.source, kind).length;
 
   return (
     <section className="border-b border-edge">
