@@ -155,10 +155,13 @@ export async function keepScreenshot(app, name, element) {
   await promisify(execFile)("convert", [file, "-crop", crop, "+repage", file], { timeout: 30000 });
 }
 
-/** Drags the window's resize grip by (dx, dy) with the real pointer, which may leave the window as a user's does. */
-export async function dragGripBy(app, dx, dy) {
-  const [x, y] = await screenPoint(app, await find(app, By.css("[data-resize-grip]")));
-  // The first move prepares the window; the next one, a moment later, sizes it.
+/**
+ * Drags a resize grip, the window's unless another is given, by (dx, dy) with the real
+ * pointer, which may leave the window as a user's does.
+ */
+export async function dragGripBy(app, dx, dy, grip = By.css("[data-resize-grip]")) {
+  const [x, y] = await screenPoint(app, await find(app, grip));
+  // The window's grip: the first move prepares the window; the next one, a moment later, sizes it.
   await xdotool(app, [
     "mousemove",
     "--sync",

@@ -38,10 +38,14 @@ describe("fitting a chosen size to the viewport", () => {
 
 type Hook = ReturnType<typeof useResizableDialog>;
 
-/** A dialog box of 700 × 500 with the hook, and the listeners the drag leaves on the box and the window. */
+/**
+ * A dialog box of 700 × 500 with the hook, how often it has rendered, and the listeners the
+ * drag leaves on the box and the window.
+ */
 function mountBox() {
-  const current: { hook?: Hook } = {};
+  const current: { hook?: Hook; renders: number } = { renders: 0 };
   function Box({ open }: { open: boolean }) {
+    current.renders += 1;
     current.hook = useResizableDialog(640, 480, open);
     return <div ref={current.hook.ref} style={current.hook.style} />;
   }
@@ -61,17 +65,19 @@ function mountBox() {
     add: vi.spyOn(target, "addEventListener"),
     remove: vi.spyOn(target, "removeEventListener"),
   }));
+  // Each removal takes back one addition of the same listener: one may be added again later.
   const listening = () =>
-    spies.flatMap(({ add, remove }) =>
-      add.mock.calls
-        .filter(
-          ([type, listener]) =>
-            !remove.mock.calls.some(([removed, handler]) => removed === type && handler === listener),
-        )
-        .map(([type]) => type),
-    );
+    spies.flatMap(({ add, remove }) => {
+      const left = [...add.mock.calls];
+      for (const [removed, handler] of remove.mock.calls) {
+        const index = left.findIndex(([type, listener]) => type === removed && listener === handler);
+        if (index >= 0) left.splice(index, 1);
+      }
+      return left.map(([type]) => type);
+    });
   return {
     hook: () => current.hook!,
+    renders: () => current.renders,
     box,
     captured: () => captured,
     listening,
@@ -134,7 +140,8 @@ describe("useResizableDialog", () => {
     act(() => void box.dispatchEvent(pointer("pointermove", 500, 500)));
     expect(dialog.hook().style).toEqual({ width: 850, height: 550 });
     expect(dialog.captured()).toBeNull();
-    expect(dialog.listening()).toEqual([]);
+    // What stays is the open, sized box's refit on a window resize.
+    expect(dialog.listening()).toEqual(["resize"]);
     dialog.unmount();
   });
 
@@ -152,6 +159,73 @@ describe("useResizableDialog", () => {
     expect(dialog.listening()).toEqual([]);
     act(() => void box.dispatchEvent(pointer("pointermove", 500, 500)));
     expect(dialog.hook().style).toEqual({ width: 850, height: 550 });
+    dialog.unmount();
+  });
+});
+
+const setViewport = ([width, height]: number[]) => Object.assign(window, { innerWidth: width, innerHeight: height });
+
+type Step = { viewport: number[] } | { open: boolean };
+
+describe("a chosen size follows the viewport while the dialog is open", () => {
+  // Each case starts in a 1920 × 1080 viewport, the open box dragged to 1200 × 900 unless `drag`
+  // is false; after each step the box has `size` (none while unsized), a viewport change has
+  // redrawn it `renders` times, and the window's resize is listened to only while the box is
+  // open and sized.
+  test.each<{ name: string; drag?: boolean; steps: (Step & { size?: number[]; renders?: number })[] }>([
+    {
+      name: "a smaller viewport refits width and height",
+      steps: [{ viewport: [1100, 640], size: [1052, 592], renders: 1 }],
+    },
+    {
+      name: "a viewport grown back leaves the refit size as it is",
+      steps: [
+        { viewport: [1100, 640], size: [1052, 592], renders: 1 },
+        { viewport: [1920, 1080], size: [1052, 592], renders: 0 },
+      ],
+    },
+    {
+      name: "a size that still fits is kept without a redraw",
+      steps: [{ viewport: [1300, 1000], size: [1200, 900], renders: 0 }],
+    },
+    {
+      name: "without a chosen size nothing is set",
+      drag: false,
+      steps: [{ viewport: [1100, 640], renders: 0 }],
+    },
+    {
+      name: "a closed dialog is refit only when it opens",
+      steps: [
+        { open: false, size: [1200, 900] },
+        { viewport: [1100, 640], size: [1200, 900], renders: 0 },
+        { open: true, size: [1052, 592] },
+      ],
+    },
+  ])("$name", ({ drag = true, steps }) => {
+    setViewport([1920, 1080]);
+    const dialog = mountBox();
+    if (drag) {
+      act(() => dialog.hook().onGripPointerDown(pointer("pointerdown", 100, 100) as unknown as React.PointerEvent));
+      act(() => void dialog.box.dispatchEvent(pointer("pointermove", 600, 500)));
+      act(() => void dialog.box.dispatchEvent(pointer("pointerup", 600, 500, { buttons: 0 })));
+    }
+    let open = true;
+    for (const step of steps) {
+      const before = dialog.renders();
+      if ("open" in step) {
+        open = step.open;
+        dialog.show(open);
+      } else {
+        setViewport(step.viewport);
+        act(() => void window.dispatchEvent(new Event("resize")));
+        expect(dialog.renders() - before).toBe(step.renders);
+      }
+      const { size } = step;
+      expect(dialog.hook().style).toEqual(size && { width: size[0], height: size[1] });
+      expect(dialog.listening()).toEqual(open && size ? ["resize"] : []);
+    }
+    dialog.show(false);
+    expect(dialog.listening()).toEqual([]);
     dialog.unmount();
   });
 });

@@ -22,12 +22,33 @@ export function fitDialogSize(size: DialogSize, minimum: DialogSize, viewport: D
 export function useResizableDialog(minWidth: number, minHeight: number, open: boolean) {
   const ref = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<DialogSize | null>(null);
+  // The size last chosen, ahead of the render that shows it: a refit that changes nothing
+  // then sets nothing, so the box is not drawn again.
+  const latest = useRef<DialogSize | null>(null);
+  const choose = useCallback((chosen: DialogSize) => {
+    latest.current = chosen;
+    setSize(chosen);
+  }, []);
+  const sized = size !== null;
+
+  const fitToViewport = useCallback(() => {
+    const chosen = latest.current;
+    if (!chosen) return;
+    const viewport = { width: window.innerWidth, height: window.innerHeight };
+    const fitted = fitDialogSize(chosen, { width: minWidth, height: minHeight }, viewport);
+    if (fitted !== chosen) choose(fitted);
+  }, [minWidth, minHeight, choose]);
 
   useEffect(() => {
-    if (!open) return;
-    const viewport = { width: window.innerWidth, height: window.innerHeight };
-    setSize((chosen) => chosen && fitDialogSize(chosen, { width: minWidth, height: minHeight }, viewport));
-  }, [open, minWidth, minHeight]);
+    if (open) fitToViewport();
+  }, [open, fitToViewport]);
+
+  // A window made smaller while the box is open must not push its header off the page.
+  useEffect(() => {
+    if (!open || !sized) return;
+    window.addEventListener("resize", fitToViewport);
+    return () => window.removeEventListener("resize", fitToViewport);
+  }, [open, sized, fitToViewport]);
 
   // The drag in progress. Its release may never come (another window takes the focus, the
   // pointer is cancelled or loses its capture), so any of these ends it too: the box must
@@ -49,7 +70,7 @@ export function useResizableDialog(minWidth: number, minHeight: number, open: bo
       const onMove = (move: PointerEvent) => {
         if (move.pointerId !== pointerId) return;
         if (move.buttons === 0) return end();
-        setSize({
+        choose({
           width: Math.max(minWidth, start.width + move.clientX - pressX),
           height: Math.max(minHeight, start.height + move.clientY - pressY),
         });
@@ -69,12 +90,12 @@ export function useResizableDialog(minWidth: number, minHeight: number, open: bo
       window.addEventListener("blur", end);
       endDrag.current = end;
     },
-    [minWidth, minHeight],
+    [minWidth, minHeight, choose],
   );
 
   return {
     ref,
-    sized: size !== null,
+    sized,
     style: size ?? undefined,
     onGripPointerDown,
   };
