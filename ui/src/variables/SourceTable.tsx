@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { firstClickOnly } from "../controls/firstClickOnly";
 import { PlusIcon, TrashIcon } from "../controls/icons";
 import { IconButton } from "../dialog/IconButton";
@@ -24,8 +24,19 @@ interface SourceTableProps<T> extends SourceRowsProps<T> {
 /** The frame the three source variable tables share: header, rows with a remove button, "Add variable". */
 export function SourceTable<T>({ columns, headers, vars, rowIds, onChange, newRow, cells }: SourceTableProps<T>) {
   const edits = rowEditor(onChange, newRow);
-  // The row the last Add makes, shown to the user once its save has answered.
+  const addButton = useRef<HTMLButtonElement>(null);
+  // The row the last Add makes, shown to the user once its save has answered, unless the
+  // user has gone on to another control meanwhile: the view then stays with what they do.
   const [added, setAdded] = useState<RowId | null>(null);
+  useEffect(() => {
+    const button = addButton.current;
+    if (added === null || !button) return;
+    const goneOn = (event: FocusEvent) => {
+      if (event.target !== button) setAdded(null);
+    };
+    button.ownerDocument.addEventListener("focusin", goneOn);
+    return () => button.ownerDocument.removeEventListener("focusin", goneOn);
+  }, [added]);
   const reveal = (element: HTMLDivElement | null) => {
     if (!element) return;
     element.scrollIntoView({ block: "nearest" });
@@ -67,7 +78,7 @@ export function SourceTable<T>({ columns, headers, vars, rowIds, onChange, newRo
         })}
       </div>
       <div className="shrink-0 border-t border-edge px-2 py-1">
-        <button type="button" className="btn-ghost" onClick={() => setAdded(edits.add())}>
+        <button ref={addButton} type="button" className="btn-ghost" onClick={() => setAdded(edits.add())}>
           <PlusIcon /> Add variable
         </button>
       </div>

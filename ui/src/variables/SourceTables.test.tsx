@@ -426,4 +426,25 @@ describe("Add variable", () => {
     expect(scrolledIntoView).toHaveBeenCalledTimes(1);
     expect(scrolledIntoView.mock.contexts[0]).toBe(inputs("Id")[3].closest(".grid"));
   });
+
+  it.each(
+    tables.flatMap((table) => [
+      { table, left: false, title: `${table.kind}: typing in B's ${table.cell}` },
+      { table, left: true, title: `${table.kind}: an entry in B's ${table.cell}, left` },
+    ]),
+  )(
+    "leaves the view where it is when the user has gone on before the Add is saved: $title",
+    async ({ table, left }) => {
+      const saves = showTable(table);
+      await addRow();
+      const cell = inputs(table.cell)[1];
+      await act(async () => cell.focus());
+      await typeInto(cell, table.entry);
+      if (left) await act(async () => cell.blur());
+      await saves.answer("saved", ...(left ? ["saved" as const] : []));
+      expect(inputs("Id")).toHaveLength(4);
+      expect(scrolledIntoView).not.toHaveBeenCalled();
+      if (!left) expect(doc().activeElement).toBe(cell);
+    },
+  );
 });
