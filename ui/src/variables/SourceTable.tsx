@@ -44,12 +44,18 @@ export function SourceTable<T>({ columns, headers, vars, rowIds, onChange, newRo
   };
   // The box keeps one height whatever the number of rows: "Add variable" stays where the
   // pointer is, so quick clicks each land on it rather than on the row the last one added,
-  // and it sits below the rows' own scroller, never over a row.
+  // and it sits below the rows' own scroller, never over a row. The header stays at the top
+  // while the rows scroll under it, so bare numbers keep their names; its band takes the
+  // box's top margin and the gap below it. A control brought into view, also by the
+  // keyboard (whose own scrolling ignores the scroll padding), stops below the band.
   return (
     <div className="flex h-44 flex-col rounded-md border border-edge">
-      <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-auto p-2">
+      <div
+        className="flex min-h-0 flex-1 scroll-pt-7 flex-col gap-1 overflow-auto px-2 pb-2"
+        onFocus={(event) => event.target.scrollIntoView({ block: "nearest" })}
+      >
         <div
-          className="grid gap-2 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
+          className="sticky top-0 z-10 grid gap-2 -mb-1 bg-panel pt-2 pb-1 text-[10px] font-semibold tracking-wide text-ink-faint uppercase"
           style={{ gridTemplateColumns: columns }}
         >
           {headers.map((header, index) => (

@@ -443,7 +443,7 @@ describe("Add variable", () => {
       if (left) await act(async () => cell.blur());
       await saves.answer("saved", ...(left ? ["saved" as const] : []));
       expect(inputs("Id")).toHaveLength(4);
-      expect(scrolledIntoView).not.toHaveBeenCalled();
+      expect(scrolledIntoView.mock.contexts).not.toContain(inputs("Id")[3].closest(".grid"));
       if (!left) expect(doc().activeElement).toBe(cell);
     },
   );
