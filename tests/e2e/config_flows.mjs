@@ -115,6 +115,56 @@ export async function chartPoints(app) {
   return result.ok ? result.value : {};
 }
 
+/** Page-script source that defines `shown(element)`: whether the window shows it at its centre, covered by nothing. */
+const shownScript = `
+  const shown = (element) => {
+    const rect = element.getBoundingClientRect();
+    return document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2) === element;
+  };`;
+
+/** Whether the last source row's Id cell is in view and covered by nothing. */
+export async function lastSourceRowShown(app) {
+  const result = await app.run(`${shownScript}
+    return shown([...document.querySelectorAll("[role=dialog] input[aria-label=Id]")].at(-1));`);
+  return result.ok && result.value;
+}
+
+/** The bordered box of the variables dialog's source table: its rows, then "Add variable". */
+export const sourceTableBox = By.xpath(
+  "(//div[@role='dialog'][@aria-label='Variables']//button[normalize-space(.)='Add variable'])[1]/../..",
+);
+
+// Page-script source that defines `box`, the element `sourceTableBox` finds.
+const sourceBoxScript = `
+  const add = [...document.querySelectorAll("[role=dialog][aria-label=Variables] button")].find(
+    (button) => button.textContent.trim() === "Add variable");
+  const box = add.parentElement.parentElement;`;
+
+/** How far the source table's rows are scrolled, and whether to their end. */
+export async function sourceRowsScrolled(app) {
+  const result = await app.run(`${sourceBoxScript}
+    const rows = [...box.querySelectorAll("*")].find((element) => getComputedStyle(element).overflowY === "auto");
+    return { top: rows.scrollTop, atEnd: rows.scrollTop + rows.clientHeight >= rows.scrollHeight - 1 };`);
+  return result.ok ? result.value : null;
+}
+
+/**
+ * The source table's column headers with these texts: for each, whether it is shown covered
+ * by nothing, and how far below the top of the table's box it stands.
+ */
+export async function sourceHeadersShown(app, texts) {
+  const result = await app.run(
+    `${shownScript}${sourceBoxScript}
+    return args[0].map((text) => {
+      const header = [...box.querySelectorAll("span")].find((span) => span.textContent === text);
+      const belowTop = header.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      return { text, shown: shown(header), belowTop: Math.round(belowTop) };
+    });`,
+    texts,
+  );
+  return result.ok ? result.value : [];
+}
+
 /** A row of the OPC UA browser's listing by its name. */
 export const browserRow = (name) => By.xpath(`//tr/td[1][normalize-space(.)='${name}']`);
 

@@ -90,7 +90,12 @@ export const wheelOverChart = (app, notches) => wheelUpOver(app, chartElement, n
  * Turns the mouse wheel over the middle of a control, `notches` steps away from the user
  * (scrolling up). The real wheel of the display: WebDriver delivers only the first turn.
  */
-export async function wheelUpOver(app, locator, notches) {
+export const wheelUpOver = (app, locator, notches) => turnWheelOver(app, locator, notches, "4");
+
+/** Turns the mouse wheel over the middle of a control, `notches` steps towards the user (scrolling down). */
+export const wheelDownOver = (app, locator, notches) => turnWheelOver(app, locator, notches, "5");
+
+async function turnWheelOver(app, locator, notches, button) {
   const [x, y] = await screenPoint(app, await find(app, locator));
   // `mousemove --sync` waits for the pointer to move, which it never does when it already
   // stands there (a second turn over the same control): it steps aside first.
@@ -107,7 +112,7 @@ export async function wheelUpOver(app, locator, notches) {
     String(notches),
     "--delay",
     "30",
-    "4",
+    button,
   ]);
 }
 

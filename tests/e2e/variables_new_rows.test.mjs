@@ -16,6 +16,7 @@ import {
   expandConnector,
   field,
   find,
+  lastSourceRowShown,
   openVariablesDialog,
   readProject,
   retype,
@@ -46,15 +47,6 @@ const newTrace = () => readProject(app, ids.projectId).traces[1];
 const cells = (label) => app.driver.findElements(By.css(`[role=dialog] input[aria-label='${label}']`));
 const valuesOf = async (label) => Promise.all((await cells(label)).map((cell) => cell.getAttribute("value")));
 const addSourceRow = By.xpath("(//div[@role='dialog']//button[normalize-space(.)='Add variable'])[1]");
-
-/** Whether the last source row's Id cell is what the window shows at its centre: in view and covered by nothing. */
-async function lastRowShown() {
-  const result = await app.run(`
-    const cell = [...document.querySelectorAll("[role=dialog] input[aria-label=Id]")].at(-1);
-    const rect = cell.getBoundingClientRect();
-    return document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2) === cell;`);
-  return result.ok && result.value;
-}
 
 describe("a new trace's source rows", () => {
   it("takes the node picked in the browser on the row whose Name was just typed", async () => {
@@ -90,7 +82,7 @@ describe("a new trace's source rows", () => {
     await eventually("five rows on disk", () => newTrace().source.opcua.variables.length === 5);
     await eventually("five rows shown", async () => (await cells("Id")).length === 5);
     assert.deepEqual(await valuesOf("Id"), ["var1", "var2", "var3", "var4", "var5"]);
-    await eventually("the last row in view, uncovered", lastRowShown);
+    await eventually("the last row in view, uncovered", () => lastSourceRowShown(app));
     await screenshot(app, "variables-new-rows");
   });
 });

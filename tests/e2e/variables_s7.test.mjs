@@ -1,6 +1,7 @@
 // An S7 trace against the snap7 server of the tests: table rows edited to a data block,
 // an offset and a type read the right values once started. The dialog that was open
-// when the program last closed is open again at start.
+// when the program last closed is open again at start. With six rows scrolled in the
+// table's box, the column headers stay in view above them.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { launch } from "./harness.mjs";
@@ -13,14 +14,19 @@ import {
   eventually,
   expandConnector,
   find,
+  lastSourceRowShown,
   logTexts,
   readProject,
   screenshot,
+  sourceHeadersShown,
+  sourceRowsScrolled,
+  sourceTableBox,
   titled,
   retype,
   writeProject,
 } from "./config_flows.mjs";
 import { startS7Server } from "./peers.mjs";
+import { wheelDownOver, wheelUpOver } from "./ui_steps.mjs";
 
 // An address of its own on port 102, apart from the unit tests' addresses.
 const plcAddress = "127.0.0.18";
@@ -55,6 +61,18 @@ async function addRow() {
 
 async function setCell(label, row, text) {
   await retype((await cells(label))[row], text, { enter: true });
+}
+
+/** Turns the wheel over the rows a notch at a time, each once the one before has taken effect, until `reached`. */
+async function wheelRows(turn, what, reached) {
+  let lastTop = null;
+  await eventually(what, async () => {
+    const scrolled = await sourceRowsScrolled(app);
+    if (reached(scrolled)) return true;
+    if (scrolled.top === lastTop) await turn(app, sourceTableBox, 1);
+    lastTop = scrolled.top;
+    return false;
+  });
 }
 
 describe("an S7 trace against a real PLC server", () => {
@@ -120,5 +138,21 @@ describe("an S7 trace against a real PLC server", () => {
     assert.match(batch, / batch t=\d+ — Variable 1=42\.500 {2}Variable 2=1234\.000 {2}Variable 3=1\.000$/);
     await eventually("the chart", async () => (await chartPoints(app))["Variable 1"] > 0);
     await click(app, titled("Stop streaming live data"));
+  });
+
+  it("keeps the column headers in view over six rows scrolled to their end, the last row above Add variable", async () => {
+    const { width, height } = await app.driver.manage().window().getRect();
+    assert.deepEqual([width, height], [1100, 640]);
+    for (let row = 0; row < 3; row += 1) await addRow();
+    await wheelRows(wheelUpOver, "the rows at their start", (scrolled) => scrolled.top === 0);
+    await wheelRows(wheelDownOver, "the rows at their end", (scrolled) => scrolled.atEnd);
+    await screenshot(app, "variables-s7-rows-scrolled");
+    const headers = await sourceHeadersShown(app, ["DB", "Offset", "Bit"]);
+    assert.deepEqual(
+      headers.map(({ text, shown, belowTop }) => ({ text, shown, atTop: belowTop >= 0 && belowTop <= 16 })),
+      ["DB", "Offset", "Bit"].map((text) => ({ text, shown: true, atTop: true })),
+      JSON.stringify(headers),
+    );
+    assert.equal(await lastSourceRowShown(app), true, "the last row is covered or out of view");
   });
 });

@@ -1,5 +1,6 @@
 // Saves of the project that answer only when a test lets them, one after another, as the
-// core does while a trace streams: each answer is what was sent, or a failure.
+// core does while a trace streams: each answer is a copy of what was sent, as the core
+// parses it anew, or a failure.
 import { act } from "react";
 import type { Project } from "../api/types";
 import { handle } from "./fakeShell";
@@ -14,7 +15,9 @@ export function holdSaves() {
     "save_project",
     ({ project }) =>
       new Promise<Project>((resolve, reject) =>
-        held.push((outcome) => (outcome === "saved" ? resolve(project as Project) : reject({ Io: failedSaveText }))),
+        held.push((outcome) =>
+          outcome === "saved" ? resolve(structuredClone(project as Project)) : reject({ Io: failedSaveText }),
+        ),
       ),
   );
   /** Answers the held saves in order with `outcomes`, each save sent only once the one before has answered. */

@@ -55,3 +55,10 @@ export function buttonNamed(container: Element, name: string): HTMLButtonElement
     ) ?? null
   );
 }
+
+/** The input of a connector field by the name its label starts with. */
+export function labeledInput(container: ParentNode, name: string): HTMLInputElement {
+  return [...container.querySelectorAll("label")]
+    .find((label) => label.firstElementChild?.textContent === name)!
+    .querySelector("input")!;
+}

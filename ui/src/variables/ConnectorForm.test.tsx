@@ -3,7 +3,7 @@ import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Project, SourceConfig, Trace } from "../api/types";
 import { mountPerTest } from "../testing/mountPerTest";
-import { enterInto, typeInto } from "../testing/render";
+import { enterInto, labeledInput, typeInto } from "../testing/render";
 import type { SaveOutcome } from "../testing/heldSaves";
 
 vi.mock("../shell", () => import("../testing/fakeShell"));
@@ -55,11 +55,7 @@ async function answerSaves() {
 const button = (text: string) => [...doc().querySelectorAll("button")].find((b) => b.textContent?.trim() === text)!;
 const inputs = (label: string) => [...doc().querySelectorAll<HTMLInputElement>(`input[aria-label="${label}"]`)];
 
-function labeledField(text: string) {
-  return [...doc().querySelectorAll("label")]
-    .find((label) => label.firstElementChild?.textContent === text)!
-    .querySelector("input")!;
-}
+const labeledField = (name: string) => labeledInput(doc(), name);
 const rateField = () => labeledField("Rate");
 
 function LiveForm() {

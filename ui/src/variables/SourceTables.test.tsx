@@ -5,7 +5,7 @@ import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Project, SourceConfig, SourceKind } from "../api/types";
 import { mountPerTest } from "../testing/mountPerTest";
-import { buttonNamed, enterInto, settle, typeInto } from "../testing/render";
+import { buttonNamed, enterInto, labeledInput, settle, typeInto } from "../testing/render";
 import type { SaveOutcome } from "../testing/heldSaves";
 
 vi.mock("../shell", () => import("../testing/fakeShell"));
@@ -375,6 +375,27 @@ describe("an entry stays with the row it was made in while earlier saves answer"
   });
 });
 
+describe("two identical rows after a long run of refused saves", () => {
+  const twin = { id: "var1", name: "Variable 1", color: "#38bdf8", jsonPath: "" };
+  const pathEntry = cellEntry(tcp, "JSON path", "motor.speed", { jsonPath: "motor.speed" });
+
+  it.each([10, 64, 200])(
+    "%i refused entries in the first row, then an entry in the second while a Rate save answers: it lands on the second",
+    async (refusals) => {
+      const saves = showTable(tcp, [twin, { ...twin }]);
+      for (let entry = 1; entry <= refusals; entry += 1) {
+        await enterInto(inputs("JSON path")[0], `refused.${entry}`);
+        await saves.answer("failed");
+      }
+      await enterInto(labeledInput(doc(), "Rate"), "20");
+      await enter(pathEntry, 1, saves, ["saved"]);
+      const expected = [twin, { ...twin, jsonPath: "motor.speed" }];
+      expect(storedRows(tcp)).toEqual(expected);
+      expect(inputs("JSON path").map((input) => input.value)).toEqual(expected.map((row) => row.jsonPath));
+    },
+  );
+});
+
 describe("Add variable", () => {
   const s7Rows = (...numbers: number[]) => numbers.map((n) => ({ ...s7.row(`Variable ${n}`, n), id: `var${n}` }));
   const addRow = async () => act(() => buttonNamed(doc().body, "Add variable")!.click());
@@ -405,4 +426,25 @@ describe("Add variable", () => {
     expect(scrolledIntoView).toHaveBeenCalledTimes(1);
     expect(scrolledIntoView.mock.contexts[0]).toBe(inputs("Id")[3].closest(".grid"));
   });
+
+  it.each(
+    tables.flatMap((table) => [
+      { table, left: false, title: `${table.kind}: typing in B's ${table.cell}` },
+      { table, left: true, title: `${table.kind}: an entry in B's ${table.cell}, left` },
+    ]),
+  )(
+    "leaves the view where it is when the user has gone on before the Add is saved: $title",
+    async ({ table, left }) => {
+      const saves = showTable(table);
+      await addRow();
+      const cell = inputs(table.cell)[1];
+      await act(async () => cell.focus());
+      await typeInto(cell, table.entry);
+      if (left) await act(async () => cell.blur());
+      await saves.answer("saved", ...(left ? ["saved" as const] : []));
+      expect(inputs("Id")).toHaveLength(4);
+      expect(scrolledIntoView.mock.contexts).not.toContain(inputs("Id")[3].closest(".grid"));
+      if (!left) expect(doc().activeElement).toBe(cell);
+    },
+  );
 });

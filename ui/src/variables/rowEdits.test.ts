@@ -68,6 +68,30 @@ describe("RowLineage", () => {
     expect(lineage.apply(once, { kind: "remove", row: first })).toBe(once);
   });
 
+  it.each([10, 64, 200])(
+    "still knows the list shown, met again by its content, after %i lists made from it",
+    (made) => {
+      const shown = [a, { ...a }];
+      const { lineage, ids } = drawn(shown);
+      // Each edit is refused, so the next one is made on the list shown again.
+      for (let edit = 1; edit <= made; edit += 1)
+        lineage.apply(answer(shown), { kind: "change", row: ids[0], fields: { path: `refused.${edit}` } });
+      expect(lineage.identify(answer(shown))).toEqual(ids);
+    },
+  );
+
+  it("matches a list changed elsewhere against the list met last, not against a refused edit of it", () => {
+    const shown = [a, b];
+    const { lineage, ids } = drawn(shown);
+    lineage.apply(shown, { kind: "remove", row: ids[0] });
+    lineage.identify(answer(shown));
+    expect(lineage.apply([a, b, x], { kind: "change", row: ids[0], fields: { path: "new" } })).toEqual([
+      row("a", "new"),
+      b,
+      x,
+    ]);
+  });
+
   it.each<{ name: string; elsewhere: Row[]; edit: (ids: number[]) => RowEdit<Row>; expected: Row[] }>([
     {
       name: "a row added above: the edit follows its row",

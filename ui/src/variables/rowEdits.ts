@@ -56,10 +56,18 @@ export function alignRows(before: readonly object[], after: readonly object[]): 
   return places;
 }
 
-// Lists told apart by content while their saves answer; a few dozen edits back is plenty.
+// Lists told apart by content while their saves answer; a few dozen edits back is plenty,
+// since the list shown is met again at every edit and so never falls out.
 const rememberedLists = 64;
 
-/** The identities of the rows of one table's lists. */
+/**
+ * The identities of the rows of one table's lists. It relies on how the project is saved:
+ * one save at a time, each made on the answer of the one before (or on the list shown when
+ * that one was refused), and each answer a copy of what was sent. So a list it meets is
+ * one it made or met before, known as the same object or by its content, as long as the
+ * lists met again stay in its memory; only a list changed elsewhere is matched against the
+ * newest one.
+ */
 export class RowLineage<T extends object> {
   private readonly byList = new WeakMap<readonly T[], RowId[]>();
   private readonly byContent = new Map<string, RowId[]>();
@@ -72,10 +80,7 @@ export class RowLineage<T extends object> {
    */
   identify(rows: readonly T[]): RowId[] {
     const known = this.byList.get(rows) ?? this.byContent.get(listKey(rows));
-    if (known) {
-      this.byList.set(rows, known);
-      return known;
-    }
+    if (known) return this.remember(rows, known);
     const places = this.newest ? alignRows(this.newest.rows, rows) : rows.map(() => -1);
     const ids = places.map((place) => (place < 0 ? freshRowId() : this.newest!.ids[place]));
     return this.remember(rows, ids);
