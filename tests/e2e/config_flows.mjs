@@ -2,7 +2,7 @@
 // titles, placeholders and texts, type and click. Projects are laid into the data
 // directory before the program starts; outcomes are checked on disk.
 import { randomUUID } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { By, Key } from "../peers/node_modules/selenium-webdriver/index.js";
 import { byPlaceholder, click, find, keepScreenshot } from "./ui_steps.mjs";
@@ -14,16 +14,29 @@ export const titled = (title) => By.css(`[title=${JSON.stringify(title)}]`);
 
 const waitMs = 15000;
 
-/** Writes a project with one trace of `source` (a partial SourceConfig; the core fills the rest). */
-export function writeProject(dirs, { name = "Plant", traceName = "Trace 1", source, variables = [], settings } = {}) {
+/**
+ * Writes a project with a trace of `source` (a partial SourceConfig; the core fills the rest)
+ * that shows `variables`; with `traceCount`, more traces of that source follow it, "Trace 2"
+ * on, without variables.
+ */
+export function writeProject(
+  dirs,
+  { name = "Plant", traceName = "Trace 1", source, variables = [], settings, traceCount = 1 } = {},
+) {
   const projectId = randomUUID();
   const traceId = randomUUID();
   const now = Date.now();
   mkdirSync(dirs.dataDir, { recursive: true });
+  const more = Array.from({ length: traceCount - 1 }, (_, i) => ({
+    id: randomUUID(),
+    name: `Trace ${i + 2}`,
+    source,
+    variables: [],
+  }));
   const project = {
     id: projectId,
     name,
-    traces: [{ id: traceId, name: traceName, source, variables }],
+    traces: [{ id: traceId, name: traceName, source, variables }, ...more],
     createdAt: now,
     updatedAt: now,
   };
@@ -35,6 +48,12 @@ export function writeProject(dirs, { name = "Plant", traceName = "Trace 1", sour
 export function readProject(app, projectId) {
   return JSON.parse(readFileSync(path.join(app.dirs.dataDir, `${projectId}.json`), "utf8"));
 }
+
+/** The file names of the projects saved in the data directory (beside them lie the measures and the settings). */
+export const projectFiles = (dirs) =>
+  readdirSync(dirs.dataDir).filter(
+    (file) => file.endsWith(".json") && file !== "measures.json" && file !== "settings.json",
+  );
 
 /** A control with this title inside the variables dialog (the sidebar repeats some titles). */
 export const dialogTitled = (title) => By.css(`[role=dialog][aria-label=Variables] [title=${JSON.stringify(title)}]`);

@@ -3,7 +3,7 @@
 // accessibility bus. The steps build on each other; a screenshot of each is kept in
 // build/artifacts/journey-*.png.
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, describe, test } from "node:test";
 import {
@@ -16,6 +16,7 @@ import {
   find,
   Key,
   placeholder,
+  projectFiles,
   screenshot,
   titled,
 } from "./config_flows.mjs";
@@ -81,11 +82,7 @@ async function pressAndChooseFile(name, filePath) {
   await pressing;
 }
 
-const projectFiles = () =>
-  readdirSync(dirs.dataDir).filter(
-    (file) => file.endsWith(".json") && file !== "measures.json" && file !== "settings.json",
-  );
-const onlyProject = () => JSON.parse(readFileSync(path.join(dirs.dataDir, projectFiles()[0]), "utf8"));
+const onlyProject = () => JSON.parse(readFileSync(path.join(dirs.dataDir, projectFiles(dirs)[0]), "utf8"));
 const settingsFile = () => JSON.parse(readFileSync(path.join(dirs.dataDir, "settings.json"), "utf8"));
 
 async function start() {
@@ -350,10 +347,10 @@ describe("a new user's journey", () => {
     assert.equal(await pressAndAnswer(press("Delete Line 4"), "Cancel"), 'Delete project "Line 4"?');
     await find(app, traceRow("Trace 1"));
     assert.equal(onlyProject().traces.length, 1);
-    assert.equal(projectFiles().length, 1);
+    assert.equal(projectFiles(dirs).length, 1);
     await pressAndAnswer(press("Delete Line 4"), "OK");
     await shows("No project selected");
-    await eventually("the project file gone", () => projectFiles().length === 0);
+    await eventually("the project file gone", () => projectFiles(dirs).length === 0);
     await shot("4b-project-deleted");
   });
 

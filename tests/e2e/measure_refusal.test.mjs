@@ -13,6 +13,7 @@ import {
   byPlaceholder,
   inViewScript,
   keepScreenshot,
+  painted,
   typeInto,
   wheelUpOver,
 } from "./ui_steps.mjs";
@@ -60,9 +61,8 @@ async function scrollUpToEditor() {
   });
 }
 
-// A change made just before may not be painted yet: two frames later it is.
 async function shot(name) {
-  await inPage("await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));");
+  await painted(app);
   await keepScreenshot(app, `${name}.png`);
 }
 

@@ -12,7 +12,7 @@ import { By } from "../peers/node_modules/selenium-webdriver/index.js";
 import { writeProject } from "./config_flows.mjs";
 import { freshHome, launch } from "./harness.mjs";
 import { inPage, waitFor } from "./page_flows.mjs";
-import { byLabel, byTitle, click, find } from "./ui_steps.mjs";
+import { byLabel, byTitle, click, find, painted } from "./ui_steps.mjs";
 
 const variablesDialog = By.css('[role="dialog"][aria-label="Variables"]');
 
@@ -88,7 +88,7 @@ describe("settings that cannot be saved", () => {
     assert.deepEqual(ids, [null, traceId]);
     assert.equal(await dialogsShown(app), 0);
     // Still closed once the page has drawn what the roll-back may have changed.
-    await inPage(app, `await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));`);
+    await painted(app);
     assert.equal(await dialogsShown(app), 0);
     assert.equal(savedSettings(dirs).lastConfigTraceId, traceId);
   });

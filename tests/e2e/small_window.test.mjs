@@ -21,7 +21,7 @@ import {
   titled,
 } from "./config_flows.mjs";
 import { startTcpDevice } from "./tcp_device.mjs";
-import { byLabel, clickChart, inViewScript, keepScreenshot } from "./ui_steps.mjs";
+import { byLabel, clickChart, inViewScript, keepScreenshot, painted } from "./ui_steps.mjs";
 
 const signals = ["speed", "temp", "flow", "level"];
 const colors = ["#38bdf8", "#f59e0b", "#34d399", "#f472b6"];
@@ -199,9 +199,8 @@ describe("the window at 1100 x 640 with the sidebar shown", () => {
   });
 });
 
-// A change made just before may not be painted yet: two frames later it is.
 async function shot(name, locator) {
-  await inPage("await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));");
+  await painted(app);
   await keepScreenshot(app, `${name}.png`, locator && (await find(app, locator)));
 }
 

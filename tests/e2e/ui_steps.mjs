@@ -147,6 +147,14 @@ export const inViewScript = `
     return rect.top >= area.top - 0.5 && rect.bottom <= area.bottom + 0.5 && rect.left >= area.left - 0.5 && rect.right <= area.right + 0.5;
   };`;
 
+/** Resolves once the page has painted a change made just before: two frames later it has. */
+export async function painted(app) {
+  const result = await app.run(
+    "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));",
+  );
+  if (!result.ok) throw new Error(`page script failed: ${result.error}`);
+}
+
 /** Keeps a screenshot of the window, or of one element of it, under build/artifacts/ (kept by CI). */
 export async function keepScreenshot(app, name, element) {
   const dir = path.join(root, "build", "artifacts");

@@ -31,8 +31,9 @@ export function AppRoot() {
         onToggleSidebar={() => void useSettings.getState().setSidebarVisible(!sidebarVisible)}
       />
       <div className="flex min-h-0 flex-1 gap-1.5">
+        {/* When its sections need more than its height, the sidebar scrolls: none of them gives way under another. */}
         {sidebarVisible && (
-          <aside className="flex w-72 shrink-0 flex-col overflow-hidden rounded-md border border-edge bg-panel/40">
+          <aside className="flex w-72 shrink-0 flex-col overflow-y-auto rounded-md border border-edge bg-panel/40">
             <ProjectTree />
             {trace && <VariablesPanel trace={trace} />}
           </aside>

@@ -20,8 +20,10 @@ export function ProjectTree() {
     setProjectsOpen(false);
   }, [settingsLoaded, autoFold, projectOpen]);
 
+  // Neither the tree nor its projects section gets shorter than what it holds: when the sections need
+  // more than the sidebar's height, the sidebar scrolls rather than the traces drawing over the create form.
   return (
-    <nav className="flex min-h-0 flex-1 flex-col">
+    <nav className="flex flex-1 flex-col">
       <ProjectsSection open={projectsOpen} onOpenChange={setProjectsOpen} />
       {current && <TracesSection project={current} />}
     </nav>

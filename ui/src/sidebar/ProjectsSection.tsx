@@ -38,7 +38,7 @@ export function ProjectsSection({ open, onOpenChange }: { open: boolean; onOpenC
   };
 
   return (
-    <section className={`flex flex-col ${open ? "min-h-0 flex-1" : ""}`}>
+    <section className={`flex flex-col ${open ? "flex-1" : ""}`}>
       <SectionHeader label="Projects" open={open} onToggle={() => onOpenChange(!open)}>
         <button type="button" className="btn-ghost !px-2 !py-0.5" onClick={() => setFormOpen(!formOpen)}>
           <PlusIcon size={12} strokeWidth={2.5} /> New
@@ -47,8 +47,11 @@ export function ProjectsSection({ open, onOpenChange }: { open: boolean; onOpenC
       {open && formOpen && (
         <CreateProjectForm draft={draft} onDraft={setDraft} onSubmit={submit} onClose={() => setFormOpen(false)} />
       )}
+      {/* The list takes the height the other sections leave, but at least about one entry's. Its basis is
+          a length, not the 0% of flex-1: measured for the sidebar, the tree then counts only that least
+          height of the list, not all its entries. */}
       {open && (
-        <ul className="min-h-0 flex-1 space-y-0.5 overflow-y-auto px-1.5 pb-2">
+        <ul className="min-h-20 grow basis-0 space-y-0.5 overflow-y-auto px-1.5 pb-2">
           {projects.length === 0 ? (
             <li className="px-2 py-1.5 text-xs text-ink-faint">No projects yet</li>
           ) : (
