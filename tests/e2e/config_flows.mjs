@@ -5,7 +5,7 @@ import { randomUUID } from "node:crypto";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { By, Key } from "../peers/node_modules/selenium-webdriver/index.js";
-import { byPlaceholder, click, find, keepScreenshot } from "./ui_steps.mjs";
+import { byPlaceholder, click, find, hitAtCentreScript, keepScreenshot } from "./ui_steps.mjs";
 
 export { By, Key, click, find };
 export const placeholder = byPlaceholder;
@@ -135,11 +135,8 @@ export async function chartPoints(app) {
 }
 
 /** Page-script source that defines `shown(element)`: whether the window shows it at its centre, covered by nothing. */
-const shownScript = `
-  const shown = (element) => {
-    const rect = element.getBoundingClientRect();
-    return document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2) === element;
-  };`;
+const shownScript = `${hitAtCentreScript}
+  const shown = (element) => hitAtCentre(element) === element;`;
 
 /** Whether the last source row's Id cell is in view and covered by nothing. */
 export async function lastSourceRowShown(app) {

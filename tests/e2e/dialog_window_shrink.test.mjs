@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { afterEach, beforeEach, describe, test } from "node:test";
 import { By, eventually, openVariablesDialog, writeProject } from "./config_flows.mjs";
 import { launch } from "./harness.mjs";
-import { byLabel, click, clickWithPointer, dragGripBy, find } from "./ui_steps.mjs";
+import { byLabel, click, clickWithPointer, dragGripBy, find, hitAtCentreScript } from "./ui_steps.mjs";
 
 // A program of its own for each dialog: a dialog left open by a failure covers the other's button.
 let app;
@@ -35,8 +35,8 @@ async function sizeWindow(rect) {
 /** Whether the window shows this control at its centre, not something over it or nothing. */
 async function showsAtCentre(control) {
   const { value } = await app.run(
-    `const rect = args[0].getBoundingClientRect();
-     return args[0].contains(document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2));`,
+    `${hitAtCentreScript}
+     return args[0].contains(hitAtCentre(args[0]));`,
     control,
   );
   return value;

@@ -14,6 +14,7 @@ import {
   byPlaceholder,
   clickWithPointer,
   find,
+  hitAtCentreScript,
   inViewScript,
   keepScreenshot,
   painted,
@@ -54,10 +55,9 @@ const isUnfolded = async (label) =>
 
 /** For each field and button of the form: whether it lies in view, and what the pointer hits at its centre. */
 const formControls = () =>
-  inPage(`${inViewScript}
+  inPage(`${inViewScript}${hitAtCentreScript}
     return [...document.querySelectorAll("aside form input, aside form button")].map((control) => {
-      const box = control.getBoundingClientRect();
-      const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      const hit = hitAtCentre(control);
       return {
         control: control.placeholder || control.textContent.trim(),
         inView: inView(control),

@@ -147,6 +147,13 @@ export const inViewScript = `
     return rect.top >= area.top - 0.5 && rect.bottom <= area.bottom + 0.5 && rect.left >= area.left - 0.5 && rect.right <= area.right + 0.5;
   };`;
 
+/** Page-script source that defines `hitAtCentre(element)`: what the pointer meets at the element's centre. */
+export const hitAtCentreScript = `
+  const hitAtCentre = (element) => {
+    const rect = element.getBoundingClientRect();
+    return document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2);
+  };`;
+
 /** Resolves once the page has painted a change made just before: two frames later it has. */
 export async function painted(app) {
   const result = await app.run(
